@@ -277,6 +277,7 @@ QRadioButton* Form1::shiftButton(int shift) const {
 }
 
 void Form1::showEvent(QShowEvent* e) {
+    showing_ = true;
     centreOnScreen(this);
     FormDialog::showEvent(e);
     // The activation opens the journal: ask for the focus rather than wait for it.
@@ -347,20 +348,42 @@ bool Form1::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Form1::FormActivate() {
-    const QDate now = today();
+    // At its showing the journal opens on today. Back from a window opened from it, it shows
+    // the date of the line that window wrote and stands on that line; back from a window that
+    // wrote no line, it keeps its date and its current line. Either way its lines are read
+    // again: the window may have changed them, and other workstations may have.
+    std::optional<Journal::LineRef> acted = Journal::takeActedOn();
+    const bool opening = showing_ || !shownDate_.isValid();
+    showing_ = false;
+    if (opening) acted.reset();
+    QDate date = opening ? today() : shownDate_;
+    if (acted && acted->date.isValid()) date = acted->date;
     {
         // The date is set and the journal read once below, not through the date's signal.
         const QSignalBlocker quiet(DateT);
-        DateT->setDate(now);
+        DateT->setDate(date);
     }
-    // Back to another date, the day off follows that date; back on the date shown, a tick
-    // set by hand (a holiday on a weekday, a working Saturday) stays as it is.
-    if (now != shownDate_) CBox1->setChecked(isWeekend(now));
+    // On another date, the day off follows that date; on the date shown, a tick set by hand (a
+    // holiday on a weekday, a working Saturday) stays as it is.
+    if (date != shownDate_) CBox1->setChecked(isWeekend(date));
+    DataModule6& dm = the<DataModule6>();
+    const Query& before = dm.smenaQuery(CurSmena);
+    const QVariant current = before.isEmpty() ? QVariant() : before.field(QStringLiteral("id"));
+    const int currentRow = before.isEmpty() ? 0 : before.recNo();
     // Back from a save in the entry dialog on the date shown: the save has just read its shift
     // again, the other three are read here.
-    const bool saved = enteringShift_ != 0 && the<Form11>().SavedId != 0 && now == shownDate_;
-    Journal::openAll(the<DataModule6>(), DateT->date(), saved ? enteringShift_ : 0);
+    const bool saved = enteringShift_ != 0 && the<Form11>().SavedId != 0 && date == shownDate_;
+    const bool sameDate = date == shownDate_;
+    Journal::openAll(dm, DateT->date(), saved ? enteringShift_ : 0);
     shownDate_ = DateT->date();
+    if (acted && acted->shift >= 1 && acted->shift <= 4 && acted->shift != CurSmena)
+        shiftButton(acted->shift)->setChecked(true);
+    Query& q = dm.smenaQuery(CurSmena);
+    if (acted && acted->id != 0) {
+        q.locate(QStringLiteral("id"), acted->id);
+    } else if (sameDate && currentRow > 0) {
+        if (current.isNull() || !q.locate(QStringLiteral("id"), current)) Catalogue::standOn(q, currentRow);
+    }
     updateClosedMonth();
     // The lines take the keys (Insert, Enter, Delete) as soon as the journal is shown.
     DBGrid2->setFocus();

@@ -125,6 +125,8 @@ private:
     // Reads the journal of the picker's date and ticks "Выходной" on a weekend.
     void readDate();
     QDate shownDate_;
+    // Set from the showing to its activation, which opens the journal on today.
+    bool showing_ = false;
     // The shift of the entry dialog open from the journal (0 while none is).
     int enteringShift_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "db/Instances.h"
 #include "db/SqlText.h"
+#include "journal/Journal.h"
 #include "journal/Pricing.h"
 #include "journal/ShiftEntry.h"
 
@@ -308,6 +309,7 @@ void Form11::Button1Click() {
     if (outcome == ShiftEntry::Outcome::Refused || outcome == ShiftEntry::Outcome::Duplicate ||
         outcome == ShiftEntry::Outcome::Stale || outcome == ShiftEntry::Outcome::Busy)
         return;
+    if (SavedId != 0) Journal::actedOn({SavedId, e.date, e.shift});
     for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
         box->clear();
     accept();

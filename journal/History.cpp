@@ -1,6 +1,7 @@
 #include "journal/History.h"
 
 #include "db/Query.h"
+#include "journal/Journal.h"
 #include "journal/ShiftEntry.h"
 
 #include <QJsonDocument>
@@ -163,8 +164,10 @@ QString restore(QSqlDatabase db, const Change& deleted) {
     e.shift = v.value(QStringLiteral("smena")).toInt();
     if (const QString why = ShiftEntry::refusal(e); !why.isEmpty()) return why;
     if (const QString why = ShiftEntry::dayRefusal(db, e); !why.isEmpty()) return why;
-    switch (ShiftEntry::write(db, e)) {
+    int restoredId = 0;
+    switch (ShiftEntry::write(db, e, nullptr, &restoredId)) {
     case ShiftEntry::Outcome::Saved:
+        Journal::actedOn({restoredId, e.date, e.shift});
         return {};
     case ShiftEntry::Outcome::Duplicate:
         return ShiftEntry::DuplicateMessage;

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QSqlQuery>
+#include <utility>
 
 namespace Journal {
 
@@ -141,6 +142,21 @@ void setMark(DataModule6& dm, int lineId, const QString& mark) {
                        "select pg_notify('tabel_changes', 'j' || to_char(data, 'YYYY-MM-DD') || '/' || "
                        "smena) from u"),
         {{QStringLiteral("ok"), mark}, {QStringLiteral("id"), lineId}});
+}
+
+namespace {
+std::optional<LineRef>& lastActedOn() {
+    static std::optional<LineRef> line;
+    return line;
+}
+} // namespace
+
+void actedOn(const LineRef& line) {
+    lastActedOn() = line;
+}
+
+std::optional<LineRef> takeActedOn() {
+    return std::exchange(lastActedOn(), std::nullopt);
 }
 
 } // namespace Journal

@@ -41,6 +41,19 @@ std::optional<double> lowestNormPrice(DataModule6& dm, int operationId);
 // empty when it cannot be told (the server is away).
 QString explainLine(DataModule6& dm, const QSqlRecord& line);
 
+// A journal line a window opened from the journal has just written (saved, restored). When
+// that window closes the journal shows the line's date and shift and stands on it, so the
+// keys that follow act on the line the user acted on; when a window wrote no line the
+// journal keeps its date and its current line.
+struct LineRef {
+    int id = 0;
+    QDate date;
+    int shift = 0;
+};
+void actedOn(const LineRef& line);
+// The line written since the last call, once.
+std::optional<LineRef> takeActedOn();
+
 // Marks that stay hidden from the journal ("ta").
 inline const QString HiddenMark = QStringLiteral("ta");
 } // namespace Journal

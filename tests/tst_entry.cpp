@@ -766,9 +766,7 @@ private slots:
     void aLineIsEnteredWithTheKeyboardAlone() {
         // Saturday 9 March 2024, shift 3: the journal's day off and shift price the pick.
         const QDate saturday(2024, 3, 9);
-        journal->today = [=] { return saturday; };
-        journal->FormActivate();
-        journal->RadioButton3->click();
+        showJournal(saturday, 3);
         QVERIFY(journal->CBox1->isChecked());
         QList<QString> steps;
         auto type = [](QWidget* w, const QString& text) {
@@ -1162,20 +1160,82 @@ private slots:
         journal->shiftButton(1)->click();
     }
 
-    void dayOffFollowsTheDateAndAHandSetTickOutlivesTheDialog_data() {
+    // Back from the entry dialog the journal stands on the line the dialog acted on, on that
+    // line's date, so the keys that follow (Delete) act on it; a dialog that acted on nothing
+    // leaves the date and the current line as they were.
+    void afterADialogTheJournalStandsOnTheLineActedOn() {
+        const QDate thursday = tuesday.addDays(2), wednesday = tuesday.addDays(1);
+        QList<int> onTuesday;
+        for (int i = 1; i <= 8; ++i) {
+            const int w = t->addWorker(QString("Рабочий %1").arg(i));
+            t->addLine(w, assembly, thursday, 1, 100 + i, 0, 5, 1);
+            onTuesday << t->addLine(w, assembly, tuesday, 1, i, 0, 5, 1);
+        }
+        journal->today = [=] { return thursday; };
+        struct Hide {
+            Form1* f;
+            ~Hide() { f->hide(); }
+        } hideAfterwards{journal};
+        journal->show();
+        QVERIFY(QTest::qWaitForWindowActive(journal));
+        QCOMPARE(journal->DateT->date(), thursday);
+        Query& q = t->dm().smenaQuery(1);
+        auto currentLine = [&] { return q.field("id").toInt(); };
+        // The window system gives the journal the focus back after each dialog; the offscreen
+        // platform is told to.
+        auto backToJournal = [&] {
+            journal->activateWindow();
+            return QTest::qWaitForWindowActive(journal);
+        };
+
+        journal->DateT->setDate(tuesday);
+        QVERIFY(q.locate("id", onTuesday[6]));
+        QVERIFY2(inEntryDialog(journal->Button2,
+                               [&] {
+                                   type("Кол-во", "77");
+                                   dialog->Button1->click();
+                               }),
+                 qPrintable(shown.texts().join("\n")));
+        QCOMPARE(journal->DateT->date(), tuesday);
+        QCOMPARE(currentLine(), onTuesday[6]);
+        QCOMPARE(q.field("kol_vo").toInt(), 77);
+
+        // Left with "Отмена": the same date, the same line.
+        QVERIFY(backToJournal());
+        QVERIFY(q.locate("id", onTuesday[2]));
+        QVERIFY(!inEntryDialog(journal->Button2, [] {}));
+        QCOMPARE(journal->DateT->date(), tuesday);
+        QCOMPARE(currentLine(), onTuesday[2]);
+
+        // A new line dated in the dialog to another day: the journal shows that day, on it.
+        QVERIFY(backToJournal());
+        QVERIFY(addLine(worker, assembly, {{"Кол-во", "9"}, {"Время", "2"}}, wednesday));
+        QCOMPARE(journal->DateT->date(), wednesday);
+        QCOMPARE(q.field("kol_vo").toInt(), 9);
+        const int added = currentLine();
+
+        // Delete now means the line just added.
+        shown.answers = {true};
+        journal->Button3->click();
+        QCOMPARE(t->scalar("select count(*) from accounts_dep.smena where id = :id", {{"id", added}}).toInt(),
+                 0);
+        QCOMPARE(lines(), 16);
+    }
+
+    void theDateAndTheDayOffOutliveADialogLeftWithCancel_data() {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QDate>("looked"); // a date looked at before the dialog (invalid: none)
         QTest::addColumn<int>("byHand");   // the tick set by hand before the dialog (-1: untouched)
         QTest::addColumn<bool>("dayOff");  // after the dialog
         const QDate thursday(2024, 3, 7), saturday(2024, 3, 9);
-        QTest::newRow("a Saturday looked at, back to Thursday") << thursday << saturday << -1 << false;
-        QTest::newRow("a Thursday looked at, back to Saturday") << saturday << thursday << -1 << true;
+        QTest::newRow("a Saturday looked at on a Thursday") << thursday << saturday << -1 << true;
+        QTest::newRow("a Thursday looked at on a Saturday") << saturday << thursday << -1 << false;
         QTest::newRow("a holiday ticked by hand on Thursday") << thursday << QDate() << 1 << true;
         QTest::newRow("a working Saturday unticked by hand") << saturday << QDate() << 0 << false;
-        QTest::newRow("ticked by hand, another day looked at")
-            << thursday << thursday.addDays(1) << 1 << false;
+        QTest::newRow("another day looked at, ticked by hand")
+            << thursday << thursday.addDays(1) << 1 << true;
     }
-    void dayOffFollowsTheDateAndAHandSetTickOutlivesTheDialog() {
+    void theDateAndTheDayOffOutliveADialogLeftWithCancel() {
         QFETCH(QDate, today);
         QFETCH(QDate, looked);
         QFETCH(int, byHand);
@@ -1190,9 +1250,9 @@ private slots:
         QCOMPARE(journal->DateT->date(), today);
         if (looked.isValid()) journal->DateT->setDate(looked);
         if (byHand >= 0 && journal->CBox1->isChecked() != bool(byHand)) journal->CBox1->click();
-        // A dialog of the journal left with "Отмена": the journal comes back to today.
+        // A dialog of the journal left with "Отмена": the journal keeps its date and its tick.
         inEntryDialog(journal->Button1, [] {});
-        QCOMPARE(journal->DateT->date(), today);
+        QCOMPARE(journal->DateT->date(), looked.isValid() ? looked : today);
         QCOMPARE(journal->CBox1->isChecked(), dayOff);
         // The next line is priced by the box as it now stands.
         double price = 0;

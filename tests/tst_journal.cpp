@@ -60,30 +60,30 @@ private slots:
         delete form;
     }
 
-    void activationReturnsToTodayAndTheDayOffFollowsTheDate() {
+    void theFirstActivationOpensTodayAndTheDayOffFollowsTheDate() {
         const QDate saturday(2024, 3, 9), wednesday(2024, 3, 13);
         t->addLine(worker, oper, wednesday, 1, 1, 0, 5, 1);
         form->today = [=] { return wednesday; };
-        showDate(saturday);
-        QVERIFY(form->CBox1->isChecked());
-        QCOMPARE(form->CBox1->font().bold(), true);
-        // Activation returns to today's lines, and the day off follows the weekday.
         form->FormActivate();
         QCOMPARE(form->DateT->date(), wednesday);
         QVERIFY(!form->CBox1->isChecked());
         QCOMPARE(form->DBGrid2->model()->rowCount(), 1);
-        // A holiday ticked by hand outlives an activation on the same date.
+        // A holiday ticked by hand outlives a later activation.
         form->CBox1->click();
+        QCOMPARE(form->CBox1->font().bold(), true);
         form->FormActivate();
         QVERIFY(form->CBox1->isChecked());
-        // Picking another weekday unticks it.
+        // A Saturday picked ticks it, another weekday unticks it.
+        showDate(saturday);
+        QVERIFY(form->CBox1->isChecked());
         showDate(wednesday.addDays(1));
         QVERIFY(!form->CBox1->isChecked());
         QCOMPARE(form->DBGrid2->model()->rowCount(), 0);
-        // Activation on a Sunday ticks it.
+        // A later activation keeps the date shown, whatever today is.
         form->today = [] { return QDate(2024, 3, 10); };
         form->FormActivate();
-        QVERIFY(form->CBox1->isChecked());
+        QCOMPARE(form->DateT->date(), wednesday.addDays(1));
+        QVERIFY(!form->CBox1->isChecked());
     }
 
     void shiftSelectorsShowTheirShift() {
@@ -353,7 +353,9 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
         QCOMPARE(form->DateT->date(), later);
-        // A dialog opened from the journal closes: the journal returns to today.
+        // A dialog opened from the journal closes having written no line: the journal is read
+        // again (another workstation's line appears) and keeps its date.
+        t->addLine(worker, oper, later, 1, 1, 0, 5, 1);
         QDialog dialog(form);
         whenModal([&](QWidget* w) {
             if (w != &dialog) return false;
@@ -361,7 +363,13 @@ private slots:
             return true;
         });
         dialog.exec();
-        QTRY_COMPARE(form->DateT->date(), march5);
+        QTRY_COMPARE(form->DBGrid2->model()->rowCount(), 1);
+        QCOMPARE(form->DateT->date(), later);
+        // Shown again (after a new login): today.
+        form->hide();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(form->DateT->date(), march5);
         form->hide();
     }
 

@@ -528,8 +528,14 @@ private slots:
         }
         QVERIFY(w.RestoreButton->isEnabled());
         shown.answers = {true};
+        Journal::takeActedOn();
         w.RestoreButton->click();
         QCOMPARE(t->scalar("select count(*) from accounts_dep.smena").toLongLong(), 1);
+        // Back in the journal, the restored line is the current one, on its date.
+        const std::optional<Journal::LineRef> restored = Journal::takeActedOn();
+        QVERIFY(restored);
+        QCOMPARE(restored->id, t->scalar("select id from accounts_dep.smena").toInt());
+        QCOMPARE(restored->date, may10);
         QCOMPARE(shown.shown.last().kind, ShownMessage::Information);
         setRole(t->db(), "office");
         w.ShowButtonClick();
