@@ -17,6 +17,15 @@ public:
     virtual bool doubt(const QString& caption, const QString& text) { return question(caption, text); }
     // Information icon, one OK button.
     virtual void information(const QString& caption, const QString& text) = 0;
+    // Asks where to save a file: `suggested` is the path offered, `filter` the kind of file
+    // (as "PDF (*.pdf)"). The path chosen; empty when the user cancelled (and where no window
+    // can be shown).
+    virtual QString saveFileName(const QString& caption, const QString& suggested, const QString& filter) {
+        Q_UNUSED(caption);
+        Q_UNUSED(suggested);
+        Q_UNUSED(filter);
+        return {};
+    }
 };
 
 // The installed implementation; never null once the application or a test set one.

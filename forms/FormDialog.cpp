@@ -52,6 +52,19 @@ protected:
 private:
     QHash<QDialog*, QPointer<FormDialog>> openedFrom_;
 };
+
+// An activation reads what its window shows again. It is no action of the user's: when the
+// server is still away after the outage has been told (the dialog that just closed met it),
+// the window keeps what it showed and says nothing more; the next action tells it again.
+void activating(FormDialog* window) {
+    try {
+        window->FormActivate();
+    } catch (const ConnectionLost& lost) {
+        if (lost.firstOfOutage()) showUncaught(lost);
+    } catch (const std::exception& e) {
+        showUncaught(e);
+    }
+}
 } // namespace
 
 FormDialog::FormDialog(QWidget* parent) : QDialog(parent) {
@@ -64,7 +77,7 @@ void FormDialog::showEvent(QShowEvent* e) {
 }
 
 void FormDialog::activateFromReturn() {
-    guarded([this] { FormActivate(); });
+    activating(this);
 }
 
 void FormDialog::makeResizable(const QSize& firstSize) {
@@ -129,7 +142,7 @@ bool FormDialog::event(QEvent* e) {
     const bool handled = QDialog::event(e);
     if (e->type() == QEvent::WindowActivate && firstActivation_) {
         firstActivation_ = false;
-        guarded([this] { FormActivate(); });
+        activating(this);
     }
     return handled;
 }

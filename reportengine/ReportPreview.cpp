@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
@@ -106,9 +105,9 @@ ReportPreview::ReportPreview(report::Layout& layout, const PreviewRequest& reque
     save_->setEnabled(layout_->done());
     if (print_) print_->setEnabled(layout_->done());
 
-    chooseFile = [](QWidget* parent, const QString& suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить отчет"), suggested,
-                                            QStringLiteral("PDF (*.pdf)"));
+    chooseFile = [](QWidget*, const QString& suggested) {
+        return messages().saveFileName(QStringLiteral("Сохранить отчет"), suggested,
+                                       QStringLiteral("PDF (*.pdf)"));
     };
 }
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QtGlobal>
 
 #include <sys/stat.h>
@@ -19,6 +21,10 @@ const QString CannotOpenApplication = QStringLiteral("Невозможно от�
 const QString CannotOpenFile = QStringLiteral("Ошибка открытия файла Microsoft Excel.");
 const QString WrongSheetCaption = QStringLiteral("Ошибочный номер листа Microsoft Excel");
 const QString CellFailureCaption = QStringLiteral("Ошибка Microsoft Excel");
+const QString SaveQuestion = QStringLiteral("Книга готова. Сохранить её в файл?");
+const QString SaveAsCaption = QStringLiteral("Сохранить как…");
+const QString SavedCaption = QStringLiteral("Книга сохранена");
+const QString WorkbookFilter = QStringLiteral("Книга Excel (*.xlsx)");
 // Enough for any number of exports started within one second.
 constexpr int MaxNameAttempts = 1000;
 
@@ -50,6 +56,21 @@ QString createExportFile(QString* error) {
     }
     *error = QStringLiteral("no free file name for %1 in %2").arg(stamp, folder);
     return {};
+}
+// Writes a copy of the workbook at `from` to `to` (replacing what is there: the file dialog
+// has asked), whole or not at all, readable as the user's other files are.
+bool copyWorkbook(const QString& from, const QString& to, QString* error) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = source.errorString();
+        return false;
+    }
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !target.commit()) {
+        *error = target.errorString();
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -102,10 +123,7 @@ ExcelExport::ExcelExport() = default;
 ExcelExport::~ExcelExport() = default;
 
 int ExcelExport::OpenExcel(const QString& fileName) {
-    if (!spreadsheetOpener().canOpenWorkbooks()) {
-        messages().error(Caption::Error, CannotOpenApplication);
-        return -1;
-    }
+    // Without a spreadsheet application the workbook is still made: it is offered to be saved.
     if (!fileName.isEmpty()) {
         // The workbook is written from scratch at the end; an existing one cannot be edited.
         messages().error(Caption::Error, CannotOpenFile);
@@ -126,8 +144,31 @@ int ExcelExport::SetExcelVisible(bool visible) {
         messages().error(Caption::Error, CannotOpenFile);
         return 1;
     }
-    if (!spreadsheetOpener().open(path)) messages().error(Caption::Error, CannotOpenApplication);
+    SpreadsheetOpener& opener = spreadsheetOpener();
+    if (!opener.canOpenWorkbooks() || !opener.open(path)) offerToSave(path);
     return 1;
+}
+
+void ExcelExport::offerToSave(const QString& path) {
+    if (!messages().question(QStringLiteral("Excel"),
+                             CannotOpenApplication + QStringLiteral("\n\n") + SaveQuestion))
+        return;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString suggested =
+        QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(QFileInfo(path).fileName());
+    for (;;) {
+        const QString chosen = messages().saveFileName(SaveAsCaption, suggested, WorkbookFilter);
+        if (chosen.isEmpty()) return;
+        QString error;
+        if (copyWorkbook(path, chosen, &error)) {
+            messages().information(SavedCaption, QStringLiteral("Книга сохранена в файл\n%1").arg(chosen));
+            return;
+        }
+        // Another place may do: the dialog opens again on the place that failed.
+        messages().error(Caption::Error,
+                         QStringLiteral("Книга не сохранена в файл %1: %2").arg(chosen, error));
+        suggested = chosen;
+    }
 }
 
 int ExcelExport::WriteCell(int sheet, int column, int row, const QString& text,

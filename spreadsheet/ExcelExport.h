@@ -3,7 +3,8 @@
 // writes its cells one at a time and finally shows the workbook: it is written to a fresh
 // owner-only .xlsx file in the user's own workbook folder (mode 0700, in the temporary folder)
 // and opened in the desktop's spreadsheet
-// application, where the user saves it wherever they like.
+// application, where the user saves it wherever they like. A workstation without one is
+// offered to save the workbook to a file of its choosing.
 //
 // Calling order: OpenExcel(""), stop on -1; optionally SetExcelVisible(false); the WriteCell
 // calls; SetExcelVisible(true). Failures are reported through messages(), never by a window of
@@ -30,10 +31,11 @@ public:
 
     // Starts a new workbook with one sheet when `fileName` is empty, replacing this instance's
     // previous one. Existing workbooks cannot be opened for writing: a named file is reported
-    // as not opened. -1 when no spreadsheet application can open workbooks here.
+    // as not opened (-1).
     int OpenExcel(const QString& fileName);
-    // true: writes the workbook to a fresh file and opens it in the spreadsheet application.
-    // false, or before an OpenExcel that succeeded: nothing. Always 1.
+    // true: writes the workbook to a fresh file and opens it in the spreadsheet application;
+    // where none opens it, offers to save it wherever the user chooses. false, or before an
+    // OpenExcel that succeeded: nothing. Always 1.
     int SetExcelVisible(bool visible);
     // Writes `text` into the cell (sheet, column and row from 1; column 1 is A). An empty text
     // writes nothing. A write without `format` changes the value only; with one, the number
@@ -54,6 +56,9 @@ public:
     const XlsxWorkbook* workbook() const { return workbook_.get(); }
 
 private:
+    // Where no spreadsheet application opens the workbook written at `path`: asks whether to
+    // save it, asks where ("Сохранить как…"), copies it there and says where it went.
+    static void offerToSave(const QString& path);
     std::unique_ptr<XlsxWorkbook> workbook_;
 };
 

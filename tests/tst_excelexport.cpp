@@ -427,8 +427,7 @@ private slots:
         ExcelExport excel;
         if (open == u"ok") QCOMPARE(excel.OpenExcel(QString()), 1);
         if (open == u"failed") {
-            opener_->available = false;
-            QCOMPARE(excel.OpenExcel(QString()), -1);
+            QCOMPARE(excel.OpenExcel(QStringLiteral("/tmp/book.xlsx")), -1);
             messages_->clear();
         }
         QCOMPARE(excel.SetExcelVisible(visible), 1);
@@ -492,23 +491,64 @@ private slots:
         QCOMPARE(month[u"cells"].toObject().keys(), QStringList{QStringLiteral("D1")});
     }
 
-    void unavailableApplicationIsReportedOnce_data() {
-        QTest::addColumn<QString>("fileName");
-        QTest::newRow("new workbook") << QString();
-        QTest::newRow("named workbook") << QStringLiteral("/tmp/book.xlsx");
-    }
-    void unavailableApplicationIsReportedOnce() {
-        QFETCH(QString, fileName);
-        opener_->available = false;
+    void aNamedWorkbookIsNotOpened() {
         ExcelExport excel;
-        QCOMPARE(excel.OpenExcel(fileName), -1);
-        QCOMPARE(opener_->availabilityChecks, 1);
-        QVERIFY(opener_->opened.isEmpty());
-        QCOMPARE(messages_->shown.size(), 1);
-        QCOMPARE(messages_->shown[0].kind, ShownMessage::Error);
-        QCOMPARE(messages_->shown[0].caption, Caption::Error);
-        QCOMPARE(messages_->shown[0].text, CannotOpenApplication);
+        QCOMPARE(excel.OpenExcel(QStringLiteral("/tmp/book.xlsx")), -1);
+        QCOMPARE(messages_->texts(), QStringList{CannotOpenFile});
         QVERIFY(!excel.workbook());
+    }
+
+    // Without a spreadsheet application the workbook is not lost: it is offered to be saved,
+    // saved where the user chooses (a place that fails is said and asked again) and the user
+    // is told where it went; No and a cancelled dialog save nothing.
+    void withoutAnApplicationTheWorkbookIsOfferedToBeSaved_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("firstPlaceFails");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("saved") << true << false << false;
+        QTest::newRow("a place that fails, then another") << true << true << false;
+        QTest::newRow("the dialog cancelled") << true << false << true;
+        QTest::newRow("not wanted") << false << false << false;
+    }
+    void withoutAnApplicationTheWorkbookIsOfferedToBeSaved() {
+        QFETCH(bool, yes);
+        QFETCH(bool, firstPlaceFails);
+        QFETCH(bool, cancelled);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString target = folder.filePath("отчёт.xlsx");
+        opener_->available = false;
+        messages_->answers = {yes};
+        if (firstPlaceFails) messages_->savePaths << folder.filePath("нет такой папки/отчёт.xlsx");
+        if (!cancelled) messages_->savePaths << target;
+        ExcelExport excel;
+        QCOMPARE(excel.OpenExcel(QString()), 1);
+        QCOMPARE(excel.WriteCell(1, 1, 1, QStringLiteral("Иванов")), 1);
+        QCOMPARE(excel.SetExcelVisible(true), 1);
+        QVERIFY(opener_->opened.isEmpty());
+
+        QList<ShownMessage::Kind> kinds;
+        for (const ShownMessage& m : std::as_const(messages_->shown))
+            kinds << m.kind;
+        QList<ShownMessage::Kind> expected{ShownMessage::Question};
+        if (yes) expected << ShownMessage::SaveAs;
+        if (firstPlaceFails) expected << ShownMessage::Error << ShownMessage::SaveAs;
+        if (yes && !cancelled) expected << ShownMessage::Information;
+        QCOMPARE(kinds, expected);
+        QVERIFY(messages_->shown[0].text.startsWith(CannotOpenApplication));
+        if (yes) {
+            QCOMPARE(messages_->shown[1].caption, QStringLiteral("Сохранить как…"));
+            QVERIFY2(messages_->shown[1].text.endsWith(".xlsx"), qPrintable(messages_->shown[1].text));
+        }
+        if (firstPlaceFails) QVERIFY(messages_->shown[2].text.contains("нет такой папки"));
+        QCOMPARE(QFile::exists(target), yes && !cancelled);
+        if (!QFile::exists(target)) return;
+        QVERIFY2(messages_->shown.last().text.contains(target), qPrintable(messages_->shown.last().text));
+        QJsonObject book;
+        QString error;
+        QVERIFY2(readWorkbook(target, &book, &error), qPrintable(error));
+        QCOMPARE(firstSheet(book)[u"cells"].toObject().value(u"A1").toObject().value(u"value").toString(),
+                 QStringLiteral("Иванов"));
     }
 
     void desktopOpenerFindsNoApplication_data() {
@@ -538,11 +578,11 @@ private slots:
 
         QVERIFY(!DesktopSpreadsheetOpener().canOpenWorkbooks());
         ExcelExport excel;
-        QCOMPARE(excel.OpenExcel(QString()), -1);
+        QCOMPARE(excel.OpenExcel(QString()), 1);
         QCOMPARE(excel.SetExcelVisible(true), 1);
         QCOMPARE(messages_->shown.size(), 1);
-        QCOMPARE(messages_->shown[0].caption, Caption::Error);
-        QCOMPARE(messages_->shown[0].text, CannotOpenApplication);
+        QCOMPARE(messages_->shown[0].kind, ShownMessage::Question);
+        QVERIFY(messages_->shown[0].text.startsWith(CannotOpenApplication));
         opener_ = std::make_unique<RecordingOpener>();
     }
 

@@ -467,17 +467,24 @@ private slots:
         QCOMPARE(cells.keys(), (QStringList{"A1", "B1", "C1", "D1", "E1"}));
     }
 
-    void withoutASpreadsheetNothingIsWrittenAndALaterExportTakesTheNewPeriod() {
+    void withoutASpreadsheetTheWorkbookIsOfferedAndALaterExportTakesTheNewPeriod() {
         db->addLine(worker, operation("А", "Группа А", 1, "Сварка", 0), QDate(2024, 2, 1), 1, 1, 0, 1, 8);
         db->addLine(worker, operation("Б", "Группа Б", 1, "Резка", 0), QDate(2024, 4, 1), 1, 2, 0, 1, 8);
         form18->Button6->setText(QStringLiteral("Excel (7 из 7)"));
         setPeriod(QDate(2024, 2, 1), QDate(2024, 2, 29));
         RecordingOpener opener;
         opener.available = false;
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        shown->answers = {true};
+        shown->savePaths = {folder.filePath("февраль.xlsx")};
         form18->Button6->click();
-        QCOMPARE(shown->texts(), QStringList{"Невозможно открыть Microsoft Excel."});
+        QCOMPARE(shown->shown.size(), 3);
+        QVERIFY(shown->texts().first().startsWith("Невозможно открыть Microsoft Excel."));
+        QCOMPARE(shown->shown.last().kind, ShownMessage::Information);
         QCOMPARE(opener.opened.size(), 0);
-        QCOMPARE(form18->Button6->text(), QStringLiteral("Excel (7 из 7)"));
+        QCOMPARE(readCells(folder.filePath("февраль.xlsx")).value("A2"), QStringLiteral("Группа А"));
+        QCOMPARE(form18->Button6->text(), QStringLiteral("Excel (1 из 1)"));
         QVERIFY(!form18->XLS_Rep.isOpen());
         QVERIFY(!QApplication::overrideCursor());
         opener.available = true;

@@ -2,9 +2,13 @@
 #include "forms/MessageBoxes.h"
 #include "tests/support/ModalDriver.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 class TestMessageBoxes : public QObject {
     Q_OBJECT
@@ -83,6 +87,43 @@ private slots:
         QCOMPARE(caption, QString("Ошибка"));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QStringList{"OK"});
+    }
+
+    // The save dialog speaks Russian whatever the workstation's locale: a folder's type, a
+    // file's type and its date; the name typed is what it returns.
+    void saveDialogListsFilesInRussian() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir("архив"));
+        QFile book(folder.filePath("табель.xlsx"));
+        QVERIFY(book.open(QIODevice::WriteOnly));
+        book.write("x");
+        book.close();
+        QStringList types, dates;
+        whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog) return false;
+            auto* details = dialog->findChild<QTreeView*>();
+            if (!details) return false;
+            QAbstractItemModel* list = details->model();
+            const QModelIndex root = details->rootIndex();
+            QTest::qWaitFor([&] { return list->rowCount(root) == 2; }, 10000);
+            for (int r = 0; r < list->rowCount(root); ++r) {
+                types << list->index(r, 2, root).data().toString();
+                dates << list->index(r, 3, root).data().toString();
+            }
+            dialog->selectFile("отчёт");
+            QMetaObject::invokeMethod(dialog, "accept");
+            return true;
+        });
+        const QString chosen = MessageBoxes().saveFileName("Сохранить как…", folder.filePath("отчёт.xlsx"),
+                                                           "Книга Excel (*.xlsx)");
+        QCOMPARE(QFileInfo(chosen).fileName(), QString("отчёт.xlsx"));
+        types.sort();
+        QCOMPARE(types, (QStringList{"Папка", "Файл XLSX"}));
+        const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+        for (const QString& d : std::as_const(dates))
+            QVERIFY2(d.startsWith(today), qPrintable(d));
     }
 };
 

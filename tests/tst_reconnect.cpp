@@ -11,8 +11,10 @@
 #include "db/Instances.h"
 #include "db/Transaction.h"
 #include "journal/DayHours.h"
+#include "journal/Form11.h"
 #include "journal/Journal.h"
 #include "journal/ShiftEntry.h"
+#include "tests/support/ModalDriver.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestDb.h"
 
@@ -297,6 +299,37 @@ private slots:
         QCOMPARE(lines(), 0LL);
         QVERIFY(day5().isNull());
         QCOMPARE(gridRows(), 0);
+    }
+
+    // The server stops while a line is open in the entry dialog: "Запись" costs one box, and
+    // the journal, back from the dialog, adds none of its own for the same outage.
+    void aSaveInTheDialogDuringAnOutageCostsOneBox() {
+        const int line = addLineWithHours();
+        Form11 dialog;
+        registerInstance(&dialog);
+        struct Unregister {
+            ~Unregister() { unregisterInstance<Form11>(); }
+        } unregister;
+        form->today = [this] { return march5; };
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(form->DBGrid2->query()->locate("id", line));
+        whenModal([&](QWidget* w) {
+            if (w != &dialog) return false;
+            pgcluster("stop");
+            dialog.Edit3->setText("3");
+            dialog.Button1->click();
+            if (dialog.isVisible()) dialog.Button2->click();
+            return true;
+        });
+        form->Button2->click();
+        expectOneLossMessage("Действие не выполнено.");
+        form->hide();
+        pgcluster("start");
+        form->Button8->click();
+        QVERIFY2(shown.shown.isEmpty(), qPrintable(shown.texts().join('\n')));
+        QCOMPARE(t->scalar("select kol_vo from accounts_dep.smena where id = :id", {{"id", line}}).toInt(),
+                 2);
     }
 
     // The server crashed (every backend gone without a word) and came back while the journal

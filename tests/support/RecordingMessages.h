@@ -7,7 +7,7 @@
 #include <QStringList>
 
 struct ShownMessage {
-    enum Kind { Error, Question, Doubt, Information } kind;
+    enum Kind { Error, Question, Doubt, Information, SaveAs } kind;
     QString caption;
     QString text;
 };
@@ -33,6 +33,11 @@ public:
     void information(const QString& caption, const QString& text) override {
         shown.append({ShownMessage::Information, caption, text});
     }
+    // Recorded with the path offered as its text; answered from savePaths (cancelled when empty).
+    QString saveFileName(const QString& caption, const QString& suggested, const QString&) override {
+        shown.append({ShownMessage::SaveAs, caption, suggested});
+        return savePaths.isEmpty() ? QString() : savePaths.takeFirst();
+    }
 
     // The texts shown so far, in order.
     QStringList texts() const {
@@ -44,10 +49,12 @@ public:
     void clear() {
         shown.clear();
         answers.clear();
+        savePaths.clear();
     }
 
     QList<ShownMessage> shown;
-    QList<bool> answers; // consumed by question(), first to last
+    QList<bool> answers;   // consumed by question(), first to last
+    QStringList savePaths; // consumed by saveFileName(), first to last
 
 private:
     Messages* previous_ = nullptr;
