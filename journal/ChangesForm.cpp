@@ -1,5 +1,6 @@
 #include "journal/ChangesForm.h"
 
+#include "catalogues/Form5.h"
 #include "db/DataModule6.h"
 #include "db/DbError.h"
 #include "db/Extension.h"
@@ -10,9 +11,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+// The worker list picks for this window under its own tag.
+constexpr int PickerTag = 31;
 const QString NothingForLine =
     QStringLiteral("Изменений этой строки не записано: она заведена раньше, чем начал вестись журнал "
                    "изменений, и с тех пор не менялась.");
@@ -46,9 +51,15 @@ ChangesForm::ChangesForm(QWidget* parent) : FormDialog(parent) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     }
     Worker = new QLineEdit(filters_);
-    Worker->setPlaceholderText(QStringLiteral("номер, пусто — все"));
-    Worker->setMaxLength(9);
-    Worker->setValidator(nullptr);
+    Worker->setPlaceholderText(QStringLiteral("фамилия или номер, пусто — все"));
+    Worker->setMaxLength(60);
+    Worker->setMinimumWidth(200);
+    WorkerButton = new QPushButton(QStringLiteral("..."), filters_);
+    WorkerButton->setObjectName(QStringLiteral("WorkerButton"));
+    WorkerButton->setAccessibleName(QStringLiteral("Выбрать работника"));
+    WorkerButton->setToolTip(QStringLiteral("Выбрать работника в списке (F4)"));
+    WorkerButton->setAutoDefault(false);
+    WorkerButton->setFixedWidth(28);
     Action = new QComboBox(filters_);
     Action->addItem(QStringLiteral("все"), QString());
     Action->addItem(QStringLiteral("добавлена"), QStringLiteral("insert"));
@@ -57,6 +68,7 @@ ChangesForm::ChangesForm(QWidget* parent) : FormDialog(parent) {
     labelled(QStringLiteral("Строки за дни с:"), From);
     labelled(QStringLiteral("по:"), To);
     labelled(QStringLiteral("Работник:"), Worker);
+    f->addWidget(WorkerButton);
     labelled(QStringLiteral("Действие:"), Action);
     ShowButton = formButton(filters_, QStringLiteral("Показать"), "ShowButton");
     f->addWidget(ShowButton);
@@ -102,6 +114,12 @@ ChangesForm::ChangesForm(QWidget* parent) : FormDialog(parent) {
     resize(1100, 500);
 
     connect(ShowButton, &QPushButton::clicked, this, [this] { guarded([this] { ShowButtonClick(); }); });
+    // Enter in the worker's box applies the filter; F4 there opens the worker list.
+    connect(Worker, &QLineEdit::returnPressed, this, [this] { guarded([this] { ShowButtonClick(); }); });
+    connect(Worker, &QLineEdit::textEdited, this, [this] { pickedWorker_ = 0; });
+    connect(WorkerButton, &QPushButton::clicked, this, [this] { guarded([this] { WorkerButtonClick(); }); });
+    auto* pick = new QShortcut(QKeySequence(Qt::Key_F4), Worker, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(pick, &QShortcut::activated, WorkerButton, &QPushButton::click);
     connect(RestoreButton, &QPushButton::clicked, this,
             [this] { guarded([this] { RestoreButtonClick(); }); });
     connect(ExcelButton, &QPushButton::clicked, this, [this] { guarded([this] { ExcelButtonClick(); }); });
@@ -111,7 +129,8 @@ ChangesForm::ChangesForm(QWidget* parent) : FormDialog(parent) {
 
 void ChangesForm::openLine(int lineId) {
     lineId_ = lineId;
-    setWindowTitle(History::LineCaption + QStringLiteral(" строки %1").arg(lineId));
+    setWindowTitle(History::LineCaption + QStringLiteral(": ") +
+                   History::lineTitle(the<DataModule6>().ADO_DB(), lineId));
     filters_->hide();
     fill(History::ofLine(the<DataModule6>().ADO_DB(), lineId));
     exec();
@@ -137,16 +156,42 @@ void ChangesForm::ShowButtonClick() {
     History::Filter f;
     f.from = From->date();
     f.to = To->date();
-    bool ok = false;
-    const int w = Worker->text().trimmed().toInt(&ok);
-    if (!Worker->text().trimmed().isEmpty() && (!ok || w <= 0)) {
-        messages().error(Caption::Error,
-                         QStringLiteral("Работник задаётся своим номером (табельным), например 1042."));
-        return;
+    const QString typed = Worker->text().trimmed();
+    bool number = false;
+    const int w = typed.toInt(&number);
+    if (pickedWorker_ != 0) {
+        f.workers = {pickedWorker_};
+    } else if (number && w > 0) {
+        f.workers = {w};
+    } else if (!typed.isEmpty()) {
+        // A name, or a part of one: every worker it names (namesakes too).
+        f.workers = History::workersNamed(the<DataModule6>().ADO_DB(), typed);
+        if (f.workers.isEmpty()) {
+            messages().error(Caption::Error,
+                             QStringLiteral("Работника «%1» в списке нет. Введите фамилию (или её начало) "
+                                            "или номер, или выберите работника кнопкой «...».")
+                                 .arg(typed));
+            return;
+        }
     }
-    f.worker = ok ? w : 0;
     f.action = Action->currentData().toString();
     fill(History::changes(the<DataModule6>().ADO_DB(), f));
+}
+
+void ChangesForm::showEvent(QShowEvent* e) {
+    FormDialog::showEvent(e);
+    // The rows were sized to their texts before the columns had their widths: again, now.
+    QTimer::singleShot(0, Grid, &QTableWidget::resizeRowsToContents);
+}
+
+void ChangesForm::WorkerButtonClick() {
+    Form5& list = the<Form5>();
+    list.setPickHandler(PickerTag, [this](const QString& name, int id) {
+        Worker->setText(name.trimmed());
+        pickedWorker_ = id;
+    });
+    list.openPicker(PickerTag);
+    Worker->setFocus();
 }
 
 void ChangesForm::fill(const QList<History::Change>& changes) {
@@ -156,10 +201,13 @@ void ChangesForm::fill(const QList<History::Change>& changes) {
     for (int r = 0; r < changes.size(); ++r) {
         const History::Change& c = changes[r];
         const QString what = History::describe(db, c);
+        QString action = (c.table == QLatin1String("fatigue") ? QStringLiteral("хоз. работа ")
+                                                              : QStringLiteral("строка ")) +
+                         History::actionText(c.action);
+        if (const std::optional<int> from = History::restoredFrom(db, c))
+            action = QStringLiteral("строка восстановлена (удалённая строка %1)").arg(*from);
         const QStringList cells{c.at.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
-                                (c.table == QLatin1String("fatigue") ? QStringLiteral("хоз. работа ")
-                                                                     : QStringLiteral("строка ")) +
-                                    History::actionText(c.action),
+                                action,
                                 QString::number(c.recordId),
                                 c.recordDate.toString(QStringLiteral("dd.MM.yyyy")),
                                 what,
@@ -199,14 +247,14 @@ void ChangesForm::RestoreButtonClick() {
         return;
     }
     if (!messages().question(
-            History::LineCaption,
+            lineId_ != 0 ? History::LineCaption : History::ChangesCaption,
             QStringLiteral("Восстановить удалённую строку?\n%1").arg(History::describe(db, c))))
         return;
     if (const QString why = History::restore(db, c); !why.isEmpty()) {
         messages().error(Caption::Error, why);
         return;
     }
-    messages().information(History::LineCaption,
+    messages().information(lineId_ != 0 ? History::LineCaption : History::ChangesCaption,
                            QStringLiteral("Строка восстановлена в журнале за %1, смена %2.")
                                .arg(c.recordDate.toString(QStringLiteral("dd.MM.yyyy")))
                                .arg(c.oldValues.value(QStringLiteral("smena")).toInt()));

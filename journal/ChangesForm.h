@@ -25,7 +25,9 @@ public:
 
     QDateEdit* From;
     QDateEdit* To;
+    // A worker's name (or a part of it) or number; "..." picks one in the worker list.
     QLineEdit* Worker;
+    QPushButton* WorkerButton;
     QComboBox* Action;
     QPushButton* ShowButton;
     QTableWidget* Grid;
@@ -40,13 +42,19 @@ public:
 
 public slots:
     void ShowButtonClick();
+    void WorkerButtonClick();
     void RestoreButtonClick();
     void ExcelButtonClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void fill(const QList<History::Change>& changes);
     void updateButtons();
     int lineId_ = 0;
+    // The worker picked in the list, until the box is typed in again.
+    int pickedWorker_ = 0;
     QList<History::Change> shown_;
     QWidget* filters_ = nullptr;
 };

@@ -48,8 +48,9 @@ const QList<std::pair<QString, QString>>& labels() {
         {QStringLiteral("smena"), QStringLiteral("Смена")},
         {QStringLiteral("i_smena"), QStringLiteral("Смена")},
         {QStringLiteral("o_id"), QStringLiteral("Операция")},
-        {QStringLiteral("id_o"), QStringLiteral("Операция")},
+        {QStringLiteral("id_o"), QStringLiteral("Вид работ")},
         {QStringLiteral("i_id"), QStringLiteral("Изделие")},
+        {QStringLiteral("id_nom"), QStringLiteral("Номенклатура")},
         {QStringLiteral("kol_vo"), QStringLiteral("Кол-во")},
         {QStringLiteral("cnt"), QStringLiteral("Часы")},
         {QStringLiteral("brak"), QStringLiteral("Брак")},
@@ -84,14 +85,49 @@ QString operationText(QSqlDatabase db, int operation) {
     return QStringLiteral("%1; %2").arg(q.value(0).toString(), q.value(1).toString());
 }
 
+// One name from a catalogue by id; the number where the catalogue has no such row.
+QString nameOf(QSqlDatabase db, const QString& sql, int id) {
+    QSqlQuery q(db);
+    execBound(q, sql, {{QStringLiteral("id"), id}});
+    return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("№%1").arg(id);
+}
+
 QString shown(QSqlDatabase db, const QString& column, const QJsonValue& v) {
     if (v.isNull() || v.isUndefined()) return QStringLiteral("—");
     if (column == QLatin1String("w_id") || column == QLatin1String("id_p")) return workerName(db, v.toInt());
     if (column == QLatin1String("o_id")) return operationText(db, v.toInt());
+    if (column == QLatin1String("i_id"))
+        return nameOf(db, QStringLiteral("select marka from accounts_dep.izdel where id = :id"), v.toInt());
+    if (column == QLatin1String("id_o"))
+        return nameOf(db, QStringLiteral("select vid from accounts_dep.vid_oper where id = :id"), v.toInt());
+    if (column == QLatin1String("id_nom"))
+        return nameOf(db, QStringLiteral("select s_caption from cmn_classifier.item where id = :id"),
+                      v.toInt());
     if (column == QLatin1String("data") || column == QLatin1String("d_date"))
         return QDate::fromString(v.toString().left(10), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
-    if (v.isDouble()) return QLocale(QLocale::Russian).toString(v.toDouble(), 'g', 12);
+    if (column == QLatin1String("i_holiday") || column == QLatin1String("i_night"))
+        return v.toVariant().toInt() != 0 ? QStringLiteral("да") : QStringLiteral("нет");
+    if (column == QLatin1String("ok")) {
+        // The journal draws a confirmed line's mark green, any other red.
+        const QString mark = v.toString().trimmed();
+        const bool confirmed = mark == QLatin1String("ok") || mark == QStringLiteral("да");
+        return QStringLiteral("%1 (%2)").arg(mark, confirmed ? QStringLiteral("подтверждена")
+                                                             : QStringLiteral("не подтверждена"));
+    }
+    if (v.isDouble()) {
+        QLocale russian(QLocale::Russian, QLocale::Russia);
+        russian.setNumberOptions(QLocale::OmitGroupSeparator);
+        return russian.toString(v.toDouble(), 'g', 12);
+    }
     return v.toVariant().toString();
+}
+
+// An int[] literal of the workers, for a bound parameter.
+QString arrayOf(const QList<int>& ids) {
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return QStringLiteral("{%1}").arg(parts.join(QLatin1Char(',')));
 }
 } // namespace
 
@@ -106,9 +142,12 @@ QList<Change> changes(QSqlDatabase db, const Filter& f) {
     QString sql = Columns + QStringLiteral("where rec_date >= :d1 and rec_date <= :d2");
     QMap<QString, QVariant> p{{QStringLiteral("d1"), f.from}, {QStringLiteral("d2"), f.to}};
     if (!f.householdToo) sql += QStringLiteral(" and tbl = 'smena'");
-    if (f.worker != 0) {
-        sql += QStringLiteral(" and rec_worker = :w");
-        p.insert(QStringLiteral("w"), f.worker);
+    if (!f.workers.isEmpty()) {
+        // The worker a change left the line with, and the one it took it from.
+        sql +=
+            QStringLiteral(" and (rec_worker = any(:w::int[]) or (old_values->>'w_id')::int = any(:w::int[]) "
+                           "or (old_values->>'id_p')::int = any(:w::int[]))");
+        p.insert(QStringLiteral("w"), arrayOf(f.workers));
     }
     if (!f.action.isEmpty()) {
         sql += QStringLiteral(" and action = :a");
@@ -118,6 +157,58 @@ QList<Change> changes(QSqlDatabase db, const Filter& f) {
     QSqlQuery q(db);
     execBound(q, sql, p);
     return readAll(q);
+}
+
+QList<int> workersNamed(QSqlDatabase db, const QString& text) {
+    QSqlQuery q(db);
+    execBound(q,
+              QStringLiteral("select id from accounts_dep.person where strpos(lower(fio), lower(:t)) > 0 "
+                             "order by fio, id"),
+              {{QStringLiteral("t"), text.trimmed()}});
+    QList<int> out;
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
+QString lineTitle(QSqlDatabase db, int lineId) {
+    QSqlQuery q(db);
+    execBound(q, QStringLiteral("select w_id, data, o_id from accounts_dep.smena where id = :id"),
+              {{QStringLiteral("id"), lineId}});
+    int worker = 0, operation = 0;
+    QDate date;
+    if (q.next()) {
+        worker = q.value(0).toInt();
+        date = q.value(1).toDate();
+        operation = q.value(2).toInt();
+    } else {
+        const QList<Change> versions = ofLine(db, lineId);
+        if (versions.isEmpty()) return QStringLiteral("строки %1").arg(lineId);
+        const Change& last = versions.first();
+        const QJsonObject& v = last.newValues.isEmpty() ? last.oldValues : last.newValues;
+        worker = v.value(QStringLiteral("w_id")).toInt(last.worker);
+        operation = v.value(QStringLiteral("o_id")).toInt();
+        date = last.recordDate;
+    }
+    return QStringLiteral("%1, %2, %3")
+        .arg(workerName(db, worker), date.toString(QStringLiteral("dd.MM.yyyy")),
+             operationText(db, operation));
+}
+
+std::optional<int> restoredFrom(QSqlDatabase db, const Change& c) {
+    if (c.table != QLatin1String("smena") || c.action != QLatin1String("insert") || c.newValues.isEmpty())
+        return std::nullopt;
+    QSqlQuery q(db);
+    execBound(q,
+              QStringLiteral("select rec_id from tabel_ext.history where tbl = 'smena' and action = 'delete' "
+                             "and rec_date = :d and id < :id "
+                             "and old_values @> (:v::jsonb - 'id' - 'ok' - 'vvod') order by id desc limit 1"),
+              {{QStringLiteral("d"), c.recordDate},
+               {QStringLiteral("id"), c.id},
+               {QStringLiteral("v"),
+                QString::fromUtf8(QJsonDocument(c.newValues).toJson(QJsonDocument::Compact))}});
+    if (!q.next()) return std::nullopt;
+    return q.value(0).toInt();
 }
 
 QString actionText(const QString& action) {

@@ -33,15 +33,30 @@ struct Change {
 QList<Change> ofLine(QSqlDatabase db, int lineId);
 
 // The journal of changes: changes of journal lines (and household records) dated from..to
-// (both included), of one worker (0: all) and one action (empty: all), newest first.
+// (both included), of the workers given (none: all) and one action (empty: all), newest
+// first. A change that moved a line from one worker to another is a change of both.
 struct Filter {
     QDate from;
     QDate to;
-    int worker = 0;
+    QList<int> workers;
     QString action;
     bool householdToo = true;
 };
 QList<Change> changes(QSqlDatabase db, const Filter& f);
+
+// The workers whose names hold `text` (any case), as the worker list names them; in the
+// list's order.
+QList<int> workersNamed(QSqlDatabase db, const QString& text);
+
+// A journal line named as the journal shows it: "Орлов П. А., 10.12.2026, Корпус КМ-1;
+// Сборка" (the line as it stands, or as it was last recorded when it is deleted); its number
+// where neither is known.
+QString lineTitle(QSqlDatabase db, int lineId);
+
+// The deleted line that a line's insert brought back: the latest delete, before it, of a line
+// with all the values the insert wrote (but its number, mark and entry date): a restore, or
+// the same line entered again by hand. Nothing for any other change.
+std::optional<int> restoredFrom(QSqlDatabase db, const Change& c);
 
 // "добавлена", "изменена", "удалена" (a line); for the grids.
 QString actionText(const QString& action);

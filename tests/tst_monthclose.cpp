@@ -364,9 +364,9 @@ private slots:
         QVERIFY(History::describe(db, h[0]).contains("Кол-во: 12"));
         QCOMPARE(h[0].role, QString("полный доступ (sys)"));
 
-        History::Filter f{QDate(2026, 5, 1), QDate(2026, 5, 31), other, "delete"};
+        History::Filter f{QDate(2026, 5, 1), QDate(2026, 5, 31), {other}, "delete"};
         QCOMPARE(History::changes(db, f).size(), 1);
-        f.worker = worker;
+        f.workers = {worker};
         QCOMPARE(History::changes(db, f).size(), 0);
 
         QCOMPARE(History::restore(db, h[0]), QString());
@@ -541,6 +541,56 @@ private slots:
         w.ShowButtonClick();
         QVERIFY(!w.RestoreButton->isEnabled());
         setRole(t->db(), "full");
+    }
+
+    // The journal of changes as a user reads it: names where the journal shows names, a
+    // worker found by name or number (a line moved from one worker to another under both),
+    // Enter in the box applies it, and a restored line says where it came from.
+    void changesAreFoundByWorkerAndReadInTheJournalsWords() {
+        QSqlDatabase db = t->db();
+        const int other = t->addWorker("Сидоров К. Л.");
+        QCOMPARE(ShiftEntry::write(db, entry(may10)), ShiftEntry::Outcome::Saved);
+        const int line = t->scalar("select max(id) from accounts_dep.smena").toInt();
+        ShiftEntry::Entry moved = entry(may10, "10", line);
+        moved.workerId = other;
+        QCOMPARE(ShiftEntry::write(db, moved), ShiftEntry::Outcome::Saved);
+        QCOMPARE(History::lineTitle(db, line), QString("Сидоров К. Л., 10.05.2026, Стол СТ-1; Сборка"));
+        const QString inserted = History::describe(db, History::ofLine(db, line).last());
+        QVERIFY2(inserted.contains("Изделие: Стол СТ-1"), qPrintable(inserted));
+        QVERIFY2(inserted.contains("Отметка: no (не подтверждена)"), qPrintable(inserted));
+
+        ChangesForm w;
+        w.From->setDate(QDate(2026, 5, 1));
+        w.To->setDate(QDate(2026, 5, 31));
+        auto actionsFor = [&](const QString& typed) {
+            w.Worker->setText(typed);
+            shown.clear();
+            QTest::keyClick(w.Worker, Qt::Key_Return);
+            QStringList actions;
+            for (const History::Change& c : w.shown())
+                actions << c.action;
+            return actions;
+        };
+        const QStringList both{"update", "insert"};
+        QCOMPARE(actionsFor("сидоров"), QStringList{"update"});
+        QCOMPARE(actionsFor(QString::number(other)), QStringList{"update"});
+        QCOMPARE(actionsFor("Орлов"), both);
+        QCOMPARE(actionsFor(QString::number(worker)), both);
+        QVERIFY(shown.shown.isEmpty());
+        // A name of nobody: said, and the list stays as it was.
+        QCOMPARE(actionsFor("Петров"), both);
+        QCOMPARE(shown.shown.size(), 1);
+        QVERIFY(shown.texts().first().contains("«Петров»"));
+
+        // Deleted and restored: the new line's insert names the line it brings back.
+        Journal::deleteLine(db, line);
+        const QList<History::Change> h = History::ofLine(db, line);
+        QCOMPARE(History::restore(db, h.first()), QString());
+        const int back = t->scalar("select max(id) from accounts_dep.smena").toInt();
+        QCOMPARE(History::restoredFrom(db, History::ofLine(db, back).first()), std::optional<int>(line));
+        QCOMPARE(History::restoredFrom(db, h.last()), std::nullopt);
+        QCOMPARE(actionsFor("Сидоров"), (QStringList{"insert", "delete", "update"}));
+        QCOMPARE(w.Grid->item(0, 1)->text(), QString("строка восстановлена (удалённая строка %1)").arg(line));
     }
 };
 
