@@ -16,7 +16,9 @@
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/Workbook.h"
+#include "timesheets/Form19.h"
 #include "timesheets/Form25.h"
+#include "timesheets/Form27.h"
 #include "timesheets/Household.h"
 #include "timesheets/MonthClose.h"
 #include "timesheets/MonthCloseForm.h"
@@ -421,6 +423,27 @@ private slots:
         journal.DateT->setDate(june3);
         journal.DateT->setDate(may10);
         QVERIFY(journal.Button1->isEnabled());
+    }
+
+    // The timesheets of a closed month carry the journal's mark, with who closed it.
+    void timesheetsShowAClosedMonthPlainly() {
+        MonthClose::close(t->db(), 2026, 5, {});
+        Form19 byTime;
+        byTime.ComboBox2->setCurrentText("2026");
+        byTime.ComboBox1->setCurrentIndex(4);
+        byTime.ComboBox1Change();
+        Form27 monthly;
+        monthly.prepare(17, may10);
+        for (QLabel* mark : {byTime.ClosedMark, monthly.ClosedMark}) {
+            QVERIFY(!mark->isHidden());
+            QCOMPARE(mark->text(), QString("месяц закрыт"));
+            QVERIFY2(mark->toolTip().contains("полный доступ (sys)"), qPrintable(mark->toolTip()));
+        }
+        QVERIFY(!byTime.Button1->isEnabled());
+        QVERIFY(!monthly.Button3->isEnabled());
+        monthly.prepare(17, june3);
+        QVERIFY(monthly.ClosedMark->isHidden());
+        QVERIFY(monthly.Button3->isEnabled());
     }
 
     // The household works list of a closed date: its writing buttons disabled with the reason.

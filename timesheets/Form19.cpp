@@ -122,9 +122,12 @@ Form19::Form19(QWidget* parent) : FormDialog(parent) {
     bottom->addWidget(ComboBox2);
     bottom->addWidget(Button5);
     bottom->addWidget(Button6);
+    ClosedMark = new QLabel(this);
+    ClosedMark->setObjectName(QStringLiteral("ClosedMark"));
+    bottom->addWidget(ClosedMark);
     bottom->addWidget(Label1, 1);
     bottom->addWidget(Button4);
-    closedLock_.watch({Button1});
+    closedLock_.watch({Button1}, ClosedMark);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(PageControl1, 1);

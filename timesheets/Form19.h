@@ -36,6 +36,7 @@ public:
     QPushButton* Button6; // Печать
     QPushButton* Button4; // Выход
     QLabel* Label1;       // days that differ from the journal
+    QLabel* ClosedMark;   // the month is closed: by whom, when (hidden while open)
 
     // "Табель по сменам" of the journal: the month of `journalDate` chosen, the grids read,
     // shown modally; the shift queries are closed afterwards.

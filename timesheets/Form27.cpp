@@ -89,7 +89,9 @@ Form27::Form27(QWidget* parent) : FormDialog(parent) {
     Button5 = button(QStringLiteral("Обновить"), "Button5");
     Button3 = button(QStringLiteral("Перестроить"), "Button3");
     Button1 = button(QStringLiteral("Выход"), "Button1");
-    closedLock_.watch({Button3});
+    ClosedMark = new QLabel(this);
+    ClosedMark->setObjectName(QStringLiteral("ClosedMark"));
+    closedLock_.watch({Button3}, ClosedMark);
     PB = new QProgressBar(this);
     PB->setObjectName(QStringLiteral("PB"));
     PB->setAccessibleName(QStringLiteral("Перестроение"));
@@ -100,6 +102,7 @@ Form27::Form27(QWidget* parent) : FormDialog(parent) {
     for (QWidget* w : std::initializer_list<QWidget*>{l4, DBText4, l3, DBText3, l2, DBText2, l1, DBText1})
         totals->addWidget(w);
     totals->addStretch();
+    totals->addWidget(ClosedMark);
     auto* bottom = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, cb_year, Button5, Button3, Button2})
         bottom->addWidget(w);

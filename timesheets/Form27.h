@@ -32,6 +32,7 @@ public:
     QLabel* DBText3;      // Хоз. работы
     QLabel* DBText2;      // Сделка
     QLabel* DBText1;      // Итого
+    QLabel* ClosedMark;   // the month is closed: by whom, when (hidden while open)
     QPushButton* Button2; // Excel
     QPushButton* Button5; // Обновить
     QPushButton* Button3; // Перестроить
