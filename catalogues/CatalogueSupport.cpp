@@ -1,7 +1,9 @@
 #include "catalogues/CatalogueSupport.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -55,14 +57,26 @@ bool PickHandlers::handBack(int tag, const QString& text, int id) const {
 
 void centreOverOpener(QWidget* window) {
     QWidget* opener = QApplication::activeWindow();
-    QRect over;
-    if (opener && opener != window && opener->isVisible())
-        over = opener->frameGeometry();
-    else if (QScreen* screen = window->screen())
-        over = screen->availableGeometry();
+    const bool overOpener = opener && opener != window && opener->isVisible();
+    QScreen* screen = overOpener ? opener->screen() : window->screen();
+    if (overOpener) {
+        // The screen the opener mostly stands on.
+        if (QScreen* at = QGuiApplication::screenAt(opener->frameGeometry().center())) screen = at;
+    }
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect over = overOpener ? opener->frameGeometry() : available;
     if (!over.isValid()) return;
     QRect frame = window->frameGeometry();
     frame.moveCenter(over.center());
+    // Wholly on that screen: an opener near an edge does not push the list past it; a list
+    // larger than the screen keeps its title bar and its left edge on it.
+    if (available.isValid()) {
+        frame.moveLeft(
+            std::max(available.left(), std::min(frame.left(), available.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height() + 1)));
+        if (screen && window->screen() != screen) window->setScreen(screen);
+    }
     window->move(frame.topLeft());
 }
 

@@ -13,9 +13,12 @@
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestDb.h"
 
+#include "catalogues/CatalogueSupport.h"
 #include <memory>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -168,6 +171,31 @@ class TestCatalogues : public QObject {
     std::unique_ptr<Form8> form8;
 
 private slots:
+    // A list opened from a window at the top (or any edge) of the screen opens wholly on it.
+    void aListOpensWhollyOnItsOpenersScreen_data() {
+        QTest::addColumn<QPoint>("corner"); // where the opener stands: 0 left/top, 1 right/bottom
+        QTest::newRow("top left") << QPoint(0, 0);
+        QTest::newRow("bottom right") << QPoint(1, 1);
+    }
+    void aListOpensWhollyOnItsOpenersScreen() {
+        QFETCH(QPoint, corner);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QDialog opener;
+        opener.resize(300, 60);
+        opener.move(corner.x() ? available.right() - 300 : available.left(),
+                    corner.y() ? available.bottom() - 60 : available.top());
+        opener.show();
+        opener.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&opener));
+        QDialog list;
+        list.resize(available.width() / 2, available.height() * 3 / 4);
+        Catalogue::centreOverOpener(&list);
+        QVERIFY2(
+            available.contains(list.frameGeometry()),
+            qPrintable(
+                QString("%1,%2 %3x%4").arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())));
+    }
+
     void initTestCase() {
         db = std::make_unique<TestDb>(QStringLiteral("catalogues"));
         shown = std::make_unique<RecordingMessages>();
