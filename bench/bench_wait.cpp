@@ -3,7 +3,8 @@
 // Side by side in one run, alternating: a one-row statement and the busiest date's journal
 // query of shift 1, each run on the calling thread (no wait window installed) and through the
 // helper thread (the program's way). Then a read behind another session's table lock, cancelled
-// the moment its wait window shows: the time from the cancel to the statement's return.
+// once its wait window shows and the server has it waiting on that lock: the time from the
+// cancel to the statement's return.
 #include "bench/BenchSupport.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -14,14 +15,21 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace {
-// Cancels as soon as it is shown and notes when.
+// Cancels once it is shown and the statement is seen waiting on the lock (on a busy machine
+// the window may show before the server has even begun the statement), and notes when.
 class CancellingPresenter final : public StatementWait::Presenter {
 public:
     QElapsedTimer clock;
     qint64 cancelledAt = -1;
+    std::function<bool()> waitingOnLock = [] { return true; };
     void show(std::function<void()> cancel) override {
+        QElapsedTimer patience;
+        patience.start();
+        while (!waitingOnLock() && patience.elapsed() < 10000)
+            QThread::msleep(2);
         cancelledAt = clock.nsecsElapsed();
         cancel();
     }
@@ -79,8 +87,19 @@ int main(int argc, char** argv) {
         // A read behind a table lock, with no lock bound, cancelled as its wait window shows.
         QSqlDatabase other = QSqlDatabase::cloneDatabase(dm.ADO_DB(), "holder");
         other.open();
+        QSqlQuery pid(dm.ADO_DB());
+        pid.exec("select pg_backend_pid()");
+        pid.next();
+        const int reader = pid.value(0).toInt();
         QVector<double> answer;
+        int otherwise = 0;
         CancellingPresenter cancelling;
+        cancelling.waitingOnLock = [&] {
+            QSqlQuery q(other);
+            q.exec(QStringLiteral("select wait_event_type = 'Lock' from pg_stat_activity where pid = %1")
+                       .arg(reader));
+            return q.next() && q.value(0).toBool();
+        };
         StatementWait::setPresenter(&cancelling);
         StatementWait::setShowDelay(100);
         QSqlQuery noBound(dm.ADO_DB());
@@ -94,15 +113,24 @@ int main(int argc, char** argv) {
                 journal.reopen();
             } catch (const Cancelled&) {
                 answer << (cancelling.clock.nsecsElapsed() - cancelling.cancelledAt) / 1e6;
+            } catch (const DbError& e) {
+                // Measured, not raced: a round that ended some other way is counted and said.
+                ++otherwise;
+                std::fprintf(stderr, "a cancelled read ended otherwise: %s\n", qPrintable(e.message()));
             }
             hold.exec("rollback");
         }
         StatementWait::setPresenter(nullptr);
         noBound.exec("reset lock_timeout");
-        std::printf("A blocked read cancelled: back %.1f ms after the cancel (median of %lld; max %.1f)\n",
+        std::printf("A blocked read cancelled: back %.1f ms after the cancel (median of %lld; max %.1f)%s\n",
                     median(answer), qlonglong(answer.size()),
-                    answer.isEmpty() ? 0.0 : *std::max_element(answer.begin(), answer.end()));
+                    answer.isEmpty() ? 0.0 : *std::max_element(answer.begin(), answer.end()),
+                    otherwise ? qPrintable(QStringLiteral("; %1 ended otherwise").arg(otherwise)) : "");
         other.close();
+        if (answer.isEmpty()) {
+            std::fprintf(stderr, "failed: no cancelled read was measured\n");
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;
