@@ -217,25 +217,29 @@ QString daysWords(const QList<int>& days, int month) {
     return text + QLatin1Char(' ') + QString::fromUtf16(Genitive[(month - 1) % 12]);
 }
 
-QString agreementText(const Month& m) {
+QStringList agreementSentences(const Month& m) {
     const QString ours = QStringLiteral("%1 ч., %2 р.").arg(m.hours).arg(Exact::parse(m.money).money());
-    QString text;
+    QStringList out;
     if (!m.listedInSheet)
-        text = QStringLiteral("В общем табеле месяца строки работника нет (нет строки табеля); здесь: %1.")
+        out << QStringLiteral("В общем табеле месяца строки работника нет (нет строки табеля); здесь: %1")
                    .arg(ours);
     else if (m.agreesWithSheet())
-        text = QStringLiteral("Итоги совпадают с общим табелем: %1.").arg(ours);
+        out << QStringLiteral("Итоги совпадают с общим табелем: %1").arg(ours);
     else
-        text = QStringLiteral("Итоги расходятся с общим табелем: в табеле %1 ч., %2 р.; здесь %3.")
+        out << QStringLiteral("Итоги расходятся с общим табелем: в табеле %1 ч., %2 р.; здесь %3")
                    .arg(m.sheetHours)
                    .arg(Exact::parse(m.sheetMoney).money(), ours);
     const QList<int> days = m.differingDays();
     if (days.isEmpty())
-        text += QStringLiteral(" Часы табеля по дням совпадают с журналом.");
+        out << QStringLiteral("Часы табеля по дням совпадают с журналом.");
     else
-        text += QStringLiteral(" Часы табеля расходятся с журналом и хоз. работами: %1.")
-                    .arg(daysWords(days, m.month));
-    return text;
+        out << QStringLiteral("Часы табеля расходятся с журналом и хоз. работами: %1.")
+                   .arg(daysWords(days, m.month));
+    return out;
+}
+
+QString agreementText(const Month& m) {
+    return agreementSentences(m).join(u' ');
 }
 
 QList<Month> read(QSqlDatabase db, const QList<int>& workers, int month, int year) {

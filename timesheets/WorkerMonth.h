@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace WorkerMonth {
@@ -119,6 +120,8 @@ QString monthTitle(int month, int year); // "Март 2026"
 // The month's words under the lists: "Итоги совпадают с общим табелем: 168 ч., 12 345,67 р." or
 // what differs, then the days whose timesheet differs from the journal, named.
 QString agreementText(const Month& m);
+// The same, a sentence an item (the printed page puts each on a line of its own).
+QStringList agreementSentences(const Month& m);
 // "3, 17 и 24 марта": the days named as the timesheet by time marks them.
 QString daysWords(const QList<int>& days, int month);
 

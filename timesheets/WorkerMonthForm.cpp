@@ -70,7 +70,7 @@ QString priceText(QString p) {
 WorkerMonthStrip::WorkerMonthStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Strip"));
     setAccessibleName(QStringLiteral("Дни месяца"));
-    setMinimumHeight(110);
+    setFixedHeight(130);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -83,22 +83,27 @@ QSize WorkerMonthStrip::sizeHint() const {
     return {800, 130};
 }
 
+namespace {
+// The strip takes the widget's whole width and height: its width in millimetres is chosen so
+// that the paper's height of the strip fills the widget's height.
+double stripWidthMm(const QWidget* w) {
+    return std::max(60.0, WorkerMonthSheet::StripHeight * w->width() / std::max(1, w->height()));
+}
+} // namespace
+
 void WorkerMonthStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (!month_ || width() < 10) return;
-    // The strip's page elements at a resolution that gives it the widget's width.
     report::PageModel model;
     model.pages.emplace_back();
-    const double widthMm = 190;
-    report::FontMeasurer measurer;
+    const double widthMm = stripWidthMm(this);
+    const report::FontMeasurer measurer;
     WorkerMonthSheet::drawStrip(*month_, QRectF(0, 0, widthMm, WorkerMonthSheet::StripHeight), model.pages[0],
                                 measurer);
-    const double scale =
-        std::min(double(width()) / widthMm, double(height()) / WorkerMonthSheet::StripHeight);
+    const double scale = double(width()) / widthMm;
     const qreal ratio = devicePixelRatioF();
-    QImage image(QSize(int(widthMm * scale * ratio), int(WorkerMonthSheet::StripHeight * scale * ratio)),
-                 QImage::Format_RGB32);
+    QImage image(QSize(int(width() * ratio), int(height() * ratio)), QImage::Format_RGB32);
     image.fill(Qt::white);
     image.setDotsPerMeterX(int(scale * ratio * 1000));
     image.setDotsPerMeterY(int(scale * ratio * 1000));
@@ -107,17 +112,14 @@ void WorkerMonthStrip::paintEvent(QPaintEvent*) {
         report::paintPage(model, 0, p);
     }
     image.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF((width() - widthMm * scale) / 2, 0), image);
+    painter.drawImage(QPointF(0, 0), image);
 }
 
 bool WorkerMonthStrip::event(QEvent* e) {
     // A day's figures in the tooltip over its column.
     if (e->type() == QEvent::ToolTip && month_ && !month_->days.isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(e);
-        const double scale =
-            std::min(double(width()) / 190, double(height()) / WorkerMonthSheet::StripHeight);
-        const double left = (width() - 190 * scale) / 2;
-        const int i = int((help->pos().x() - left) / (190 * scale / month_->days.size()));
+        const int i = int(help->pos().x() * month_->days.size() / std::max(1, width()));
         if (i >= 0 && i < month_->days.size()) {
             const WorkerMonth::Day& d = month_->days[i];
             QString tip = QStringLiteral("%1: %2 ч., %3 р.; в табеле %4 ч.")

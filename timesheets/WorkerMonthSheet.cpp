@@ -292,15 +292,15 @@ int appendPages(const Month& m, PageModel& model, const TextMeasurer& measurer) 
     const QList<Column> lineColumns{
         {QStringLiteral("date"), QStringLiteral("Дата"), 14, Align::Left},
         {QStringLiteral("shift"), QStringLiteral("См."), 7, Align::Centre},
-        {QStringLiteral("product"), QStringLiteral("Изделие"), 27, Align::Left},
-        {QStringLiteral("operation"), QStringLiteral("Операция"), 28, Align::Left},
-        {QStringLiteral("kind"), QStringLiteral("Вид"), 17, Align::Left},
+        {QStringLiteral("product"), QStringLiteral("Изделие"), 25, Align::Left},
+        {QStringLiteral("operation"), QStringLiteral("Операция"), 26, Align::Left},
+        {QStringLiteral("kind"), QStringLiteral("Вид"), 22, Align::Left},
         {QStringLiteral("colour"), QStringLiteral("Цвет"), 11, Align::Left},
         {QStringLiteral("pieces"), QStringLiteral("Шт."), 10, Align::Right},
         {QStringLiteral("rejects"), QStringLiteral("Брак"), 8, Align::Right},
         {QStringLiteral("hours"), QStringLiteral("Ч."), 7, Align::Right},
         {QStringLiteral("price"), QStringLiteral("Цена"), 14, Align::Right},
-        {QStringLiteral("surcharges"), QStringLiteral("Надбавки"), 29, Align::Left},
+        {QStringLiteral("surcharges"), QStringLiteral("Надбавки"), 28, Align::Left},
         {QStringLiteral("amount"), QStringLiteral("Сумма"), 18, Align::Right}};
     w.startTable(QStringLiteral("Строки журнала: %1").arg(m.lines.size()), QStringLiteral("line"),
                  lineColumns);
@@ -384,10 +384,7 @@ int appendPages(const Month& m, PageModel& model, const TextMeasurer& measurer) 
           QStringLiteral("total"), body(8.5, true), TotalGround);
     w.y += 1.5;
     // The agreement with the general timesheet, a sentence a line.
-    const QStringList sentences = WorkerMonth::agreementText(m).split(QStringLiteral(". "));
-    for (int i = 0; i < sentences.size(); ++i) {
-        QString s = sentences[i];
-        if (i + 1 < sentences.size()) s += u'.';
+    for (const QString& s : WorkerMonth::agreementSentences(m)) {
         w.need(4.2);
         w.band(QStringLiteral("agreement"), BandKind::ReportFooter, 4.2);
         w.text({Margin, w.y, Width, 4.2}, s, body(8, !m.agreesWithSheet() || !m.differingDays().isEmpty()),
