@@ -11,6 +11,7 @@
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/RecordingViewer.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Workbook.h"
 #include "timesheets/Form19.h"
 #include "timesheets/Form27.h"
 #include "timesheets/Household.h"
@@ -279,6 +280,24 @@ private slots:
         MonthClose::reopen(t->db(), Y, M, "проверка");
         // Reading the month wrote nothing.
         QCOMPARE(t->scalar("select count(*) from tabel_ext.history").toLongLong(), before);
+    }
+
+    void theWorkbookHoldsTheSameLists() {
+        RecordingOpener opener;
+        form->prepare(orlov, M, Y);
+        form->Button2->click();
+        QCOMPARE(opener.opened.size(), 1);
+        const QMap<QString, QString> cells = readCells(opener.opened.last());
+        QCOMPARE(cells.value("A2"), "Орлов Павел Андреевич, таб. № " + QString::number(orlov));
+        QCOMPARE(cells.value("A4"), "Дата");
+        QCOMPARE(cells.value("L5"), "910.25");
+        QCOMPARE(cells.value("L6"), "74.48");
+        QCOMPARE(cells.value("M8"), "цена 0, нет норматива");
+        QCOMPARE(cells.value("G13"), "432");
+        QCOMPARE(cells.value("A53"), "Итого за месяц");
+        QCOMPARE(cells.value("B53"), "35");
+        QCOMPARE(cells.value("D53"), "2570.35");
+        QCOMPARE(shown.texts(), QStringList());
     }
 
     void thePrintedPageHoldsTheWorkerTheMonthEveryLineAndTheTotals() {

@@ -337,7 +337,7 @@ private:
 } // namespace
 
 void openWorkerMonthFrom(DbGrid* grid, std::function<int()> worker, std::function<QDate()> month) {
-    auto open = [grid, worker, month] {
+    auto open = [worker, month] {
         guarded([&] {
             const int w = worker();
             const QDate m = month();
@@ -345,7 +345,6 @@ void openWorkerMonthFrom(DbGrid* grid, std::function<int()> worker, std::functio
             auto* form = instanceOf<WorkerMonthForm>();
             if (!form) return;
             form->openMonth(w, m.month(), m.year());
-            if (auto* opener = qobject_cast<FormDialog*>(grid->window())) opener->activateFromReturn();
         });
     };
     grid->installEventFilter(new EnterOpens(grid, open));
