@@ -3,7 +3,8 @@
 //    server's own time for the same statements (EXPLAIN ANALYZE: planning and execution);
 //  - "Печать всех" of the general timesheet's workers to PDF (read, laid out, written) per
 //    page, beside the year report by workers (Form16) to PDF per page, in the same run.
-//   bench_workermonth SOCKET_FOLDER [DATABASE]
+//   bench_workermonth SOCKET_FOLDER [DATABASE] [PDF_FOLDER]
+// With PDF_FOLDER the PDF of every worker's month is kept there.
 #include "bench/BenchSupport.h"
 #include "reportengine/ReportPainter.h"
 #include "reports/Form16.h"
@@ -11,7 +12,9 @@
 #include "timesheets/WorkerMonthForm.h"
 #include "timesheets/WorkerMonthSheet.h"
 
+#include <algorithm>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,10 +27,25 @@ double ms(const QElapsedTimer& t) {
 }
 
 // The server's own time for a statement: planning and execution as EXPLAIN ANALYZE measures them.
-double serverTime(QSqlDatabase db, const QString& sql, const QMap<QString, QVariant>& params) {
+// EXPLAIN cannot be prepared, so the benchmark's own values (dates, numbers, the workers' array)
+// are written into its text.
+double serverTime(QSqlDatabase db, QString sql, const QMap<QString, QVariant>& params) {
+    QStringList names = params.keys();
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& name : names) {
+        const QVariant v = params.value(name);
+        const QString literal = v.typeId() == QMetaType::QDate
+                                    ? QStringLiteral("'%1'::date").arg(v.toDate().toString(Qt::ISODate))
+                                : v.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(v.toString())
+                                                                   : v.toString();
+        sql.replace(QLatin1Char(':') + name, literal);
+    }
     QSqlQuery q(db);
-    execBound(q, QStringLiteral("explain (analyze, format json) ") + sql, params);
-    if (!q.next()) return 0;
+    if (!q.exec(QStringLiteral("explain (analyze, format json) ") + sql) || !q.next()) {
+        std::fprintf(stderr, "explain failed\n");
+        return 0;
+    }
     const QJsonObject plan =
         QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array().first().toObject();
     return plan[QStringLiteral("Planning Time")].toDouble() +
@@ -39,7 +57,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     DataModule6 dm;
-    if (const int status = connectBench(dm, args, "bench_workermonth SOCKET_FOLDER [DATABASE]"))
+    if (const int status = connectBench(dm, args, "bench_workermonth SOCKET_FOLDER [DATABASE] [PDF_FOLDER]"))
         return status;
     YesMessages messages;
     setMessages(&messages);
@@ -65,21 +83,25 @@ int main(int argc, char** argv) {
         WorkerMonthForm form;
         registerInstance(&form);
         form.resize(1100, 680);
-        QVector<double> open, server;
+        QVector<double> open, read, server;
         for (int i = 0; i < 9; ++i) {
             QElapsedTimer t;
             t.start();
             form.prepare(worker, month, year);
             open << ms(t);
+            t.restart();
+            WorkerMonth::read(dm.ADO_DB(), worker, month, year);
+            read << ms(t);
             double s = 0;
             for (const auto& [sql, params] : WorkerMonth::statements({worker}, month, year))
                 s += serverTime(dm.ADO_DB(), sql, params);
             server << s;
         }
-        std::printf("One worker's month (%lld lines, %lld records): opened %.1f ms, its statements' server "
-                    "time %.1f ms (medians of 9): ratio %.2f\n",
-                    qlonglong(form.month().lines.size()), qlonglong(form.month().records.size()),
-                    median(open), median(server), median(server) > 0 ? median(open) / median(server) : 0);
+        std::printf(
+            "One worker's month (%lld lines, %lld records): opened %.1f ms (its statements read %.1f ms), "
+            "the statements' server time %.1f ms (medians of 9): ratio %.2f\n",
+            qlonglong(form.month().lines.size()), qlonglong(form.month().records.size()), median(open),
+            median(read), median(server), median(server) > 0 ? median(open) / median(server) : 0);
 
         // Every worker of the general timesheet of the month.
         QSqlQuery listed =
@@ -103,7 +125,10 @@ int main(int argc, char** argv) {
         layout->finish();
         const double laidOut = ms(all);
         QString error;
-        if (!report::writePdf(layout->model(), dir.filePath("all.pdf"), QStringLiteral("bench"), &error))
+        if (!report::writePdf(
+                layout->model(),
+                (args.size() > 3 ? QDir(args[3]).filePath("workermonth.pdf") : dir.filePath("all.pdf")),
+                QStringLiteral("bench"), &error))
             std::fprintf(stderr, "PDF failed: %s\n", qPrintable(error));
         const double allMs = ms(all);
         const int allPages = layout->model().pageCount();

@@ -42,6 +42,8 @@ QTableWidget* table(QWidget* parent, const char* name, const QString& accessible
     t->verticalHeader()->hide();
     t->verticalHeader()->setDefaultSectionSize(20);
     t->horizontalHeader()->setStretchLastSection(true);
+    // Column widths from the first rows: a busy month's hundreds of lines need not all be measured.
+    t->horizontalHeader()->setResizeContentsPrecision(40);
     return t;
 }
 
