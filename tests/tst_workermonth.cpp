@@ -337,6 +337,22 @@ private slots:
             QVERIFY2(text.contains(s), qPrintable(s));
     }
 
+    void aPrintoutOfEveryWorkerThatFailsSaysWhomItLacks() {
+        const report::FontMeasurer measurer;
+        auto layout = WorkerMonthSheet::allWorkers(t->db(), {orlov, namesake, belova}, M, Y, measurer, 1);
+        QVERIFY(!layout->advance(1));
+        t->exec("alter table accounts_dep.fatigue rename to fatigue_away");
+        layout->finish();
+        t->exec("alter table accounts_dep.fatigue_away rename to fatigue");
+        QVERIFY(layout->done());
+        const report::PageModel& model = layout->model();
+        QCOMPARE(model.pageCount(), 2);
+        const QStringList last = model.pages[1].textsOf("missing");
+        QCOMPARE(last.value(0), "Печать не завершена: ошибка базы данных.");
+        QCOMPARE(last.value(2), QStringLiteral("%1, %2").arg(namesake).arg(belova));
+        QCOMPARE(shown.shown.size(), 1);
+    }
+
     void printingEveryWorkerGivesEachHisPagesFirstOnScreenAtOnce() {
         t->clearData();
         const int product = t->addProduct("Стул", 1, t->addClassItem("Стулья"));

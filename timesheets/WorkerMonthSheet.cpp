@@ -1,5 +1,6 @@
 #include "timesheets/WorkerMonthSheet.h"
 
+#include "db/DbError.h"
 #include "journal/Pricing.h"
 #include "spreadsheet/ExcelExport.h"
 
@@ -399,6 +400,33 @@ int appendPages(const Month& m, PageModel& model, const TextMeasurer& measurer) 
     return w.pages();
 }
 
+namespace {
+// The last page of a printout of every worker that could not be read to its end.
+void appendMissing(PageModel& model, const QList<int>& workers, const TextMeasurer& measurer) {
+    Page page;
+    QStringList numbers;
+    for (int w : workers)
+        numbers << QString::number(w);
+    double y = Margin;
+    auto line = [&](const QString& t, const Font& f) {
+        TextElement e;
+        e.rect = QRectF(Margin, y, Width, 6);
+        e.text = t;
+        e.font = f;
+        e.advance = measurer.width(t, f);
+        if (e.advance > Width) e.stretch = Width / e.advance;
+        e.band = QStringLiteral("missing");
+        page.texts.push_back(e);
+        y += 6;
+    };
+    line(QStringLiteral("Печать не завершена: ошибка базы данных."), heading(12, true));
+    line(QStringLiteral("Не напечатаны работники (%1), таб. №:").arg(workers.size()), body(9));
+    for (int i = 0; i < numbers.size(); i += 20)
+        line(numbers.mid(i, 20).join(QStringLiteral(", ")), body(9));
+    model.pages.push_back(page);
+}
+} // namespace
+
 PageModel pages(const Month& m, const TextMeasurer& measurer) {
     PageModel model;
     appendPages(m, model, measurer);
@@ -422,9 +450,20 @@ std::unique_ptr<Layout> allWorkers(QSqlDatabase db, const QList<int>& workers, i
     return std::make_unique<Layout>(setup, [state, db, month, year, &measurer, size](PageModel& model) {
         if (state->read.empty() && state->next < state->workers.size()) {
             const QList<int> slice = state->workers.mid(state->next, size);
+            // The layout goes on between the preview's events: an error is shown here, and the
+            // printout ends with a page that says which workers it lacks, never as if complete.
+            bool read = false;
+            guarded([&] {
+                for (Month& m : WorkerMonth::read(db, slice, month, year))
+                    state->read.push_back(std::move(m));
+                read = true;
+            });
+            if (!read) {
+                appendMissing(model, state->workers.mid(state->next), measurer);
+                state->next = int(state->workers.size());
+                return true;
+            }
             state->next += int(slice.size());
-            for (Month& m : WorkerMonth::read(db, slice, month, year))
-                state->read.push_back(std::move(m));
         }
         if (!state->read.empty()) {
             appendPages(state->read.front(), model, measurer);
