@@ -158,6 +158,10 @@ private slots:
         QVERIFY(m.days[8].dayOff);
         QCOMPARE(m.days[4].timesheetHours, 7);
         QCOMPARE(m.days[4].hours, 6);
+        // His day and night rows of household works are one worker to print.
+        form27->prepare(14, day(1));
+        QCOMPARE(form27->cur_query->recordCount(), 2);
+        QCOMPARE(form27->listedWorkers(), QList<int>{orlov});
     }
 
     void linesTellTheirSurchargesAndMarks() {
@@ -305,6 +309,24 @@ private slots:
         const report::FontMeasurer measurer;
         const report::PageModel model = WorkerMonthSheet::pages(m, measurer);
         QCOMPARE(model.pageCount(), 1);
+        // The strip: the differing day's number bold on red, the days off on grey.
+        const report::Page& page = model.pages[0];
+        auto dayText = [&](const QString& n) -> const report::TextElement* {
+            for (const report::TextElement& e : page.texts)
+                if (e.band == "strip" && e.item == "day" && e.text == n) return &e;
+            return nullptr;
+        };
+        QVERIFY(dayText("5") && dayText("5")->font.bold);
+        QVERIFY(dayText("4") && !dayText("4")->font.bold);
+        auto groundUnder = [&](const report::TextElement* e) {
+            QList<QColor> colours;
+            for (const report::FillElement& f : page.fills)
+                if (f.rect.contains(e->rect.center())) colours << f.color;
+            return colours;
+        };
+        QVERIFY(groundUnder(dayText("5")).contains(QColor(255, 196, 196)));
+        QVERIFY(groundUnder(dayText("9")).contains(QColor(232, 232, 232)));
+        QVERIFY(groundUnder(dayText("8")).isEmpty());
         QTemporaryDir dir;
         const QString pdf = dir.filePath("month.pdf");
         QString error;
