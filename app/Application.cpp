@@ -35,6 +35,7 @@
 #include "timesheets/Form25.h"
 #include "timesheets/Form27.h"
 #include "timesheets/MonthCloseForm.h"
+#include "timesheets/WorkerMonthForm.h"
 
 #include <functional>
 #include <QDir>
@@ -135,6 +136,7 @@ void createWindows() {
     create<Form25>();
     create<Form27>();
     create<MonthCloseForm>();
+    create<WorkerMonthForm>();
     create<ChangesForm>();
 
     opens(main, main.N1, &Form5::openCatalogue);

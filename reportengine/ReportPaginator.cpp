@@ -548,6 +548,7 @@ PageModel paginate(const Definition& definition, const RowSource& rows, const Te
 struct Layout::Impl {
     std::unique_ptr<Layouter> layouter;
     PageModel finished;
+    Part nextPart; // parts still to come while set
 };
 
 Layout::Layout(const Definition& definition, const RowSource& rows, const TextMeasurer& measurer,
@@ -561,9 +562,19 @@ Layout::Layout(PageModel finished) : impl_(std::make_unique<Impl>()) {
     impl_->finished = std::move(finished);
 }
 
+Layout::Layout(const PageSetup& setup, Part nextPart) : impl_(std::make_unique<Impl>()) {
+    impl_->finished.setup = setup;
+    impl_->nextPart = std::move(nextPart);
+}
+
 Layout::~Layout() = default;
 
 bool Layout::advance(int rows) {
+    if (impl_->nextPart) {
+        for (int i = 0; i < rows && impl_->nextPart; ++i)
+            if (impl_->nextPart(impl_->finished)) impl_->nextPart = nullptr;
+        return !impl_->nextPart;
+    }
     return !impl_->layouter || impl_->layouter->advance(rows);
 }
 
@@ -572,6 +583,7 @@ void Layout::finish() {
 }
 
 bool Layout::done() const {
+    if (impl_->nextPart) return false;
     return !impl_->layouter || impl_->layouter->done();
 }
 
@@ -581,6 +593,8 @@ const PageModel& Layout::model() const {
 
 int Layout::finishedPages() const {
     const int pages = model().pageCount();
+    // A part's pages are complete once it is appended.
+    if (!impl_->layouter) return pages;
     return done() ? pages : std::max(0, pages - 1);
 }
 

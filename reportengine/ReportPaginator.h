@@ -16,6 +16,7 @@
 #include "reportengine/PageModel.h"
 #include "reportengine/ReportDefinition.h"
 
+#include <functional>
 #include <memory>
 #include <QLocale>
 #include <QSqlRecord>
@@ -92,6 +93,11 @@ public:
            const QLocale& locale = QLocale());
     // A report already laid out.
     explicit Layout(PageModel finished);
+    // A report made of parts laid out one after the other (a document per worker, say): each
+    // call of `nextPart` appends the next part's pages to the model and says whether it was the
+    // last. advance(n) lays out n parts. `setup` is the paper of every page.
+    using Part = std::function<bool(PageModel& model)>;
+    Layout(const PageSetup& setup, Part nextPart);
     ~Layout();
     Layout(const Layout&) = delete;
     Layout& operator=(const Layout&) = delete;

@@ -16,3 +16,8 @@ tabel_add_test(monthclose SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_monthclose.cpp L
 target_compile_definitions(tst_monthclose PRIVATE
   XLSX_READER="${CMAKE_CURRENT_LIST_DIR}/support/xlsx_read.py" SYSTEM_PYTHON="/usr/bin/python3")
 tabel_add_test(noextension SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_noextension.cpp LIBS tabel_app tabel_app_teststamp)
+# A worker's month explained: its totals against the general timesheet, the window from every
+# timesheet, its printed page, every listed worker printed.
+tabel_add_test(workermonth SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_workermonth.cpp LIBS tabel_timesheets)
+target_compile_definitions(tst_workermonth PRIVATE
+  XLSX_READER="${CMAKE_CURRENT_LIST_DIR}/support/xlsx_read.py" SYSTEM_PYTHON="/usr/bin/python3")

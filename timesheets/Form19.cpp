@@ -5,6 +5,7 @@
 #include "db/Instances.h"
 #include "reports/Form15.h"
 #include "spreadsheet/ExcelExport.h"
+#include "timesheets/WorkerMonthForm.h"
 
 #include "forms/LiveRefresh.h"
 #include <QApplication>
@@ -75,6 +76,14 @@ Form19::Form19(QWidget* parent) : FormDialog(parent) {
         layout->setContentsMargins(2, 2, 2, 2);
         layout->addWidget(grid, 1);
         PageControl1->addTab(sheet, QStringLiteral("Смена №%1").arg(s));
+        openWorkerMonthFrom(
+            grid,
+            [grid] {
+                Query* q = grid->query();
+                return q && q->isOpen() && q->recordCount() > 0 ? q->field(QStringLiteral("w_id")).toInt()
+                                                                : 0;
+            },
+            [this] { return QDate(year(), month(), 1); });
         sheets << sheet;
         grids << grid;
     }

@@ -6,6 +6,11 @@
 #include "spreadsheet/ExcelExport.h"
 #include "timesheets/MonthlySheets.h"
 #include "timesheets/TimesheetMonth.h"
+#include "timesheets/WorkerMonthForm.h"
+#include "timesheets/WorkerMonthSheet.h"
+
+#include "reportengine/ReportPainter.h"
+#include "reportengine/ReportPreview.h"
 
 #include "forms/LiveRefresh.h"
 #include <QApplication>
@@ -89,6 +94,7 @@ Form27::Form27(QWidget* parent) : FormDialog(parent) {
     Button5 = button(QStringLiteral("Обновить"), "Button5");
     Button3 = button(QStringLiteral("Перестроить"), "Button3");
     Button1 = button(QStringLiteral("Выход"), "Button1");
+    Button6 = button(QStringLiteral("Печать всех"), "Button6");
     ClosedMark = new QLabel(this);
     ClosedMark->setObjectName(QStringLiteral("ClosedMark"));
     closedLock_.watch({Button3}, ClosedMark);
@@ -104,7 +110,7 @@ Form27::Form27(QWidget* parent) : FormDialog(parent) {
     totals->addStretch();
     totals->addWidget(ClosedMark);
     auto* bottom = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, cb_year, Button5, Button3, Button2})
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, cb_year, Button5, Button3, Button2, Button6})
         bottom->addWidget(w);
     bottom->addWidget(PB, 1);
     bottom->addStretch();
@@ -123,7 +129,11 @@ Form27::Form27(QWidget* parent) : FormDialog(parent) {
     connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { Button6Click(); }); });
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    openWorkerMonthFrom(
+        DBGrid, [this] { return cur_query->isOpen() ? cur_query->field(QStringLiteral("id")).toInt() : 0; },
+        [this] { return QDate(year(), month(), 1); });
 
     // A change of the shown month marks the window instead of reading it again: the sheet and
     // its money totals are read together, and the user may be in the middle of comparing them.
@@ -290,6 +300,33 @@ void Form27::Button2Click() {
     }
     excel.SetExcelVisible(true);
     cur_query->setRecNo(at);
+}
+
+QList<int> Form27::listedWorkers() const {
+    QList<int> workers;
+    const int id = cur_query->fieldIndex(QStringLiteral("id"));
+    if (!cur_query->isOpen() || id < 0) return workers;
+    for (int k = 0; k < cur_query->recordCount(); ++k) {
+        const int w = cur_query->value(k, id).toInt();
+        if (!workers.contains(w)) workers << w;
+    }
+    return workers;
+}
+
+void Form27::Button6Click() {
+    const QList<int> workers = listedWorkers();
+    if (workers.isEmpty()) return;
+    // The first worker's pages on screen at once; the others are read and laid out while shown.
+    const report::FontMeasurer measurer;
+    auto layout =
+        WorkerMonthSheet::allWorkers(the<DataModule6>().ADO_DB(), workers, month(), year(), measurer);
+    layout->advance(1);
+    PreviewRequest request;
+    request.title = QStringLiteral("%1: %2").arg(
+        WorkerMonthSheet::Caption, ComboBox1->currentText() + QLatin1Char(' ') + cb_year->currentText());
+    request.fileName = WorkerMonthSheet::fileNameAll(month(), year());
+    request.wholePage = true;
+    reportViewer().preview(*layout, request);
 }
 
 void Form27::closeEvent(QCloseEvent* e) {

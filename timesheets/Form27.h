@@ -38,6 +38,7 @@ public:
     QPushButton* Button3; // Перестроить
     QProgressBar* PB;
     QPushButton* Button1; // Выход
+    QPushButton* Button6; // Печать всех: every listed worker's month explained
 
     // The mode's columns, caption and query set, today's month chosen and read (no showing).
     void prepare(int mode, const QDate& today = QDate::currentDate());
@@ -56,6 +57,9 @@ public slots:
     void Button5Click();
     void Button3Click();
     void Button2Click();
+    void Button6Click();
+    // The listed workers' numbers, in the list's order, each once.
+    QList<int> listedWorkers() const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
