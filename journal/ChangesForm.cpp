@@ -86,7 +86,7 @@ ChangesForm::ChangesForm(QWidget* parent) : FormDialog(parent) {
     Grid->verticalHeader()->hide();
     Grid->horizontalHeader()->setSectionResizeMode(ChangesColumn, QHeaderView::Stretch);
     for (auto [c, w] : {std::pair{WhenColumn, 120},
-                        {ActionColumn, 80},
+                        {ActionColumn, 130},
                         {LineColumn, 60},
                         {DateColumn, 80},
                         {RoleColumn, 110},

@@ -34,6 +34,8 @@ MonthCloseForm::MonthCloseForm(QWidget* parent) : FormDialog(parent) {
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setTabKeyNavigation(false);
     Grid->verticalHeader()->hide();
+    // Rows as compact as the journal's.
+    Grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     Grid->horizontalHeader()->setStretchLastSection(true);
     for (auto [c, w] : {std::pair{MonthColumn, 110},
                         {StateColumn, 90},
@@ -54,6 +56,7 @@ MonthCloseForm::MonthCloseForm(QWidget* parent) : FormDialog(parent) {
     LogGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LogGrid->setTabKeyNavigation(false);
     LogGrid->verticalHeader()->hide();
+    LogGrid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     LogGrid->horizontalHeader()->setStretchLastSection(true);
     for (auto [c, w] : {std::pair{0, 110}, {1, 120}, {2, 200}, {3, 150}})
         LogGrid->setColumnWidth(c, w);
