@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -146,7 +147,12 @@ void ChangesForm::ShowButtonClick() {
     }
     f.worker = ok ? w : 0;
     f.action = Action->currentData().toString();
-    fill(History::changes(the<DataModule6>().ADO_DB(), f));
+    // The journal of changes reads where the reports read (a standby, where one is named); after a
+    // restore of its own it reads on the server it wrote to, so the restore shows at once.
+    DataModule6& dm = the<DataModule6>();
+    fill(ownWrite_ ? History::changes(dm.ADO_DB(), f) : dm.readWith([&f](const QString& connection) {
+        return History::changes(QSqlDatabase::database(connection, false), f);
+    }));
 }
 
 void ChangesForm::fill(const QList<History::Change>& changes) {
@@ -210,6 +216,7 @@ void ChangesForm::RestoreButtonClick() {
                            QStringLiteral("Строка восстановлена в журнале за %1, смена %2.")
                                .arg(c.recordDate.toString(QStringLiteral("dd.MM.yyyy")))
                                .arg(c.oldValues.value(QStringLiteral("smena")).toInt()));
+    const QScopedValueRollback<bool> own(ownWrite_, true);
     ShowButtonClick();
 }
 

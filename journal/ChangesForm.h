@@ -47,6 +47,7 @@ private:
     void fill(const QList<History::Change>& changes);
     void updateButtons();
     int lineId_ = 0;
+    bool ownWrite_ = false; // the list is read after a write of its own
     QList<History::Change> shown_;
     QWidget* filters_ = nullptr;
 };
