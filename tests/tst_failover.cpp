@@ -20,12 +20,15 @@
 #include "tests/support/RecordingViewer.h"
 #include "tests/support/TestDb.h"
 
+#include <atomic>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
+#include <thread>
 
 namespace {
 QString primaryDir() {
@@ -101,11 +104,10 @@ class TestFailover : public QObject {
         return on(dir, t->databaseName(), "select count(*) from accounts_dep.smena").toLongLong();
     }
     // Until the standby has replayed everything the primary has written.
-    void waitForStandby() {
-        const QString at =
-            on(primaryDir(), t->databaseName(), "select pg_current_wal_lsn()::text").toString();
+    void waitForStandby(const QString& primary = primaryDir(), const QString& standby = standbyDir()) {
+        const QString at = on(primary, t->databaseName(), "select pg_current_wal_lsn()::text").toString();
         QVERIFY(!at.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(on(standbyDir(), t->databaseName(),
+        QTRY_VERIFY_WITH_TIMEOUT(on(standby, t->databaseName(),
                                     QStringLiteral("select pg_last_wal_replay_lsn() >= '%1'::pg_lsn").arg(at))
                                      .toBool(),
                                  20000);
@@ -346,6 +348,63 @@ private slots:
 
         unregisterInstance<Form1>();
         delete form;
+        // The fixture's own login again, on the new primary.
+        QVERIFY2(t->dm().connectTo(hosts({standbyDir(), primaryDir()}), &error), qPrintable(error));
+    }
+
+    // A save's commit is cut off by the failover (the standby promoted while the save waits at
+    // its commit, then the primary stopped): the program asks the new primary, which never had
+    // the save, says it was not saved, and saving it again writes it once.
+    void aCommitCutOffByTheFailoverIsNotRunTwice() {
+        // The roles of the pair changed in the case before: the old primary becomes the standby.
+        const QString primary = standbyDir(), standby = primaryDir();
+        QVERIFY(pgcluster({"standby", standby, primary, "sync"}));
+        waitForStandby(primary, standby);
+        QString error;
+        QVERIFY2(t->dm().connectTo(hosts({primary, standby}), &error), qPrintable(error));
+        on(primary, t->databaseName(),
+           "create function tabel_test_sleep() returns trigger language plpgsql as $$ begin "
+           "if current_setting('application_name') = 'tabel' then perform pg_sleep(60); end if; "
+           "return new; end $$");
+        on(primary, t->databaseName(),
+           "create constraint trigger tabel_test_sleep after insert on accounts_dep.h_tabel deferrable "
+           "initially deferred for each row execute function tabel_test_sleep()");
+        waitForStandby(primary, standby);
+
+        std::atomic<bool> cut{false};
+        std::thread cutter([&] {
+            const QDeadlineTimer deadline(30000);
+            while (!deadline.hasExpired() &&
+                   on(primary, "postgres",
+                      "select count(*) from pg_stat_activity where application_name = 'tabel' and "
+                      "wait_event = 'PgSleep'")
+                           .toLongLong() == 0)
+                QThread::msleep(20);
+            cut = pgcluster({"promote", standby}) && pgcluster({"crash", primary});
+        });
+        bool lostWithNothingSaved = false;
+        try {
+            ShiftEntry::write(t->db(), entry(5));
+        } catch (const ConnectionLost& lost) {
+            lostWithNothingSaved = lost.work() == ConnectionLost::Work::NotSaved;
+            QVERIFY2(lost.message().startsWith("Нет связи с сервером базы данных. Изменения не сохранены"),
+                     qPrintable(lost.message()));
+        }
+        cutter.join();
+        QVERIFY(cut);
+        QVERIFY(lostWithNothingSaved);
+        // Asked on the new primary, on a connection opened anew there.
+        QVERIFY(!DbConnection::isLost(DataModule6::ConnectionName));
+        QCOMPARE(t->scalar("select pg_is_in_recovery()").toBool(), false);
+        QCOMPARE(linesOn(standby), 0LL);
+        on(standby, t->databaseName(), "drop function tabel_test_sleep() cascade");
+        QCOMPARE(ShiftEntry::write(t->db(), entry(5)), ShiftEntry::Outcome::Saved);
+        QCOMPARE(linesOn(standby), 1LL);
+        QCOMPARE(
+            on(standby, t->databaseName(), "select count(*) from accounts_dep.h_tabel where d5 is not null")
+                .toLongLong(),
+            1LL);
+        QVERIFY2(shown.shown.isEmpty(), qPrintable(shown.texts().join('\n')));
     }
 };
 
