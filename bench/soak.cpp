@@ -13,6 +13,7 @@
 // (the clusters of scripts/pgcluster; scripts/soak --plant makes them)
 #include "db/DataModule6.h"
 #include "db/DbError.h"
+#include "db/Extension.h"
 #include "db/Query.h"
 #include "journal/Journal.h"
 #include "journal/ShiftEntry.h"
@@ -71,14 +72,12 @@ QSqlDatabase openConnection(const Settings& s, const QString& name, bool forRepo
     }
     db.setConnectOptions(options);
     if (!db.open()) throw DbError(db.lastError().text());
-    // A workstation login (the demo's) works as full access, as the program does after its code.
-    QSqlQuery role(db);
-    execBound(
-        role,
-        QStringLiteral("select set_config('role', 'tabel_full', false) from pg_roles "
-                       "where rolname = 'tabel_full' and pg_has_role(session_user, 'tabel_full', 'MEMBER') "
-                       "and not (select rolsuper from pg_roles where rolname = session_user)"),
-        {});
+    // A workstation login (the demo's) works as full access, taken as the program takes it after
+    // its code: kept in the connection's options, so a connection opened again (on a promoted
+    // standby too) has it again.
+    QSqlQuery super(db);
+    execBound(super, QStringLiteral("select rolsuper from pg_roles where rolname = session_user"), {});
+    if (!(super.next() && super.value(0).toBool())) Extension::takeRole(db, QStringLiteral("full"));
     return db;
 }
 
@@ -138,8 +137,9 @@ struct Shared {
     std::atomic<int> errors{0};
     QVector<double> saveMs;
     QStringList errorTexts;
-    // The plant's failover: when the primary was stopped (ms since the epoch, 0 before), and the
-    // first save that completed on the new primary after it.
+    // The plant's failover: when the primary's stop began and when it was stopped (ms since the
+    // epoch, 0 before), and the end of the first save that began after it (on the new primary).
+    std::atomic<qint64> crashAt{0};
     std::atomic<qint64> stoppedAt{0};
     std::atomic<qint64> firstSaveAfter{0};
     std::atomic<qint64> promotedAt{0};
@@ -147,7 +147,7 @@ struct Shared {
         qint64 at;
         double ms;
     };
-    QVector<Timed> timedSaves; // the plant's saves with their end times
+    QVector<Timed> timedSaves; // the plant's saves with their start times
     QSet<int> deleteTried;     // lines some workstation set out to delete
     std::atomic<int> reportsStandby{0}, reportsPrimary{0};
     QVector<double> reportStandbyMs, reportPrimaryMs;
@@ -367,11 +367,12 @@ private:
             latencies << t.nsecsElapsed() / 1e6;
             if (shared_.settings.plant) {
                 const qint64 end = nowMs();
+                const qint64 start = end - qint64(latencies.last());
                 std::lock_guard<std::mutex> lock(shared_.mutex);
-                shared_.timedSaves << Shared::Timed{end, latencies.last()};
-                // The old primary is stopped by then: a save that ends later ended on the new one.
-                if (out == ShiftEntry::Outcome::Saved && shared_.stoppedAt && end > shared_.stoppedAt &&
-                    !shared_.firstSaveAfter)
+                shared_.timedSaves << Shared::Timed{start, latencies.last()};
+                // The old primary was gone before it began: it was saved on the new one.
+                if (out == ShiftEntry::Outcome::Saved && shared_.stoppedAt && start > shared_.stoppedAt &&
+                    (!shared_.firstSaveAfter || end < shared_.firstSaveAfter))
                     shared_.firstSaveAfter = end;
             }
             if (out == ShiftEntry::Outcome::Saved) {
@@ -508,6 +509,12 @@ int main(int argc, char** argv) {
         QSqlDatabase admin;
         try {
             admin = openConnection(s, QStringLiteral("admin"));
+            // Whether the access roles are the server's: the workstations take theirs then.
+            Extension::detect(admin);
+            admin.close();
+            admin = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+            admin = openConnection(s, QStringLiteral("admin"));
             // A few workers, operations with a product and dates of one month, so that the
             // workstations keep meeting on the same rows.
             QSqlQuery q(admin);
@@ -577,6 +584,7 @@ int main(int argc, char** argv) {
                     committedBefore.insert(l.id);
             }
             const QString script = QStringLiteral(TABEL_SOURCE_DIR "/scripts/pgcluster");
+            shared.crashAt = nowMs();
             QProcess::execute(script, {QStringLiteral("crash"), s.primaryDir});
             shared.stoppedAt = nowMs();
             QProcess::execute(script, {QStringLiteral("promote"), s.standbyDir});
@@ -712,7 +720,7 @@ int main(int argc, char** argv) {
                         a99, an);
             if (shared.firstSaveAfter)
                 std::printf("from the primary's stop to the first save on the new primary: %.1f s\n",
-                            (shared.firstSaveAfter - shared.stoppedAt) / 1000.0);
+                            (shared.firstSaveAfter - shared.crashAt) / 1000.0);
             else
                 std::printf("from the primary's stop to the first save on the new primary: none saved\n");
             const auto [s50, s99, sn] = percentiles(shared.reportStandbyMs);

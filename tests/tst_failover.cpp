@@ -21,6 +21,7 @@
 #include "tests/support/TestDb.h"
 
 #include <atomic>
+#include <optional>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlError>
@@ -382,17 +383,26 @@ private slots:
                 QThread::msleep(20);
             cut = pgcluster({"promote", standby}) && pgcluster({"crash", primary});
         });
-        bool lostWithNothingSaved = false;
+        // Told at once that nothing was saved; or, when the new primary did not answer yet at
+        // that instant, that it will be known later, and then, at the next statement, what it
+        // is. Never that it was saved: the new primary never had it.
+        std::optional<ConnectionLost::Work> work;
         try {
             ShiftEntry::write(t->db(), entry(5));
         } catch (const ConnectionLost& lost) {
-            lostWithNothingSaved = lost.work() == ConnectionLost::Work::NotSaved;
-            QVERIFY2(lost.message().startsWith("Нет связи с сервером базы данных. Изменения не сохранены"),
-                     qPrintable(lost.message()));
+            work = lost.work();
         }
         cutter.join();
         QVERIFY(cut);
-        QVERIFY(lostWithNothingSaved);
+        QVERIFY(work == ConnectionLost::Work::NotSaved || work == ConnectionLost::Work::SavedUnknown);
+        if (work == ConnectionLost::Work::SavedUnknown) {
+            t->scalar("select 1");
+            QCOMPARE(shown.shown.size(), 1);
+            const QString told = shown.shown[0].text;
+            QVERIFY2(told.contains("не сохранены") || told.contains("проверьте"), qPrintable(told));
+            QVERIFY2(!told.contains("сохранены полностью"), qPrintable(told));
+            shown.clear();
+        }
         // Asked on the new primary, on a connection opened anew there.
         QVERIFY(!DbConnection::isLost(DataModule6::ConnectionName));
         QCOMPARE(t->scalar("select pg_is_in_recovery()").toBool(), false);
