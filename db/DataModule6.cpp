@@ -279,7 +279,12 @@ QDateTime DataModule6::readingDataTime() {
                                  "make_interval(secs => :tolerance), true)"),
                   {{QStringLiteral("at"), primaryAt}, {QStringLiteral("tolerance"), lagTolerance}});
         if (!q.next() || !q.value(0).toBool() || q.value(1).toBool() || !q.value(3).toBool()) return {};
-        if (q.value(2).isNull()) return {};
+        // Behind, and it has replayed no commit since it started: how old its data are cannot
+        // be told, so the reports read on the primary until it is tried again.
+        if (q.value(2).isNull()) {
+            readingFailed();
+            return {};
+        }
         return QDateTime::fromMSecsSinceEpoch(qint64(q.value(2).toDouble() * 1000));
     } catch (const Cancelled&) {
         throw;

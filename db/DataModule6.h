@@ -96,7 +96,9 @@ public:
     // behind the saves' server by more than lagTolerance seconds; empty otherwise.
     QString readingNote();
     // How old the reading server's data are: the time of the last commit it has replayed, when it
-    // is behind by more than lagTolerance seconds; invalid when it is not (or is no standby).
+    // is behind by more than lagTolerance seconds; invalid when it is not (or is no standby). A
+    // standby behind that has replayed no commit since it started cannot say how old its data
+    // are: the reads then go to ADO_DB, as when it does not answer.
     QDateTime readingDataTime();
     // The workstation's identity on the server, shown in pg_stat_activity.
     bool isConnected() const;
