@@ -4,11 +4,21 @@
 // the middle. At the end it checks that the timesheets still agree with the journal and the
 // records, prints the figures, and exits 1 when a figure that must be 0 is not.
 //   soak SOCKET_FOLDER [--workstations N] [--seconds S] [--database NAME]
+//
+// The plant's size: a primary with a synchronous standby that takes the year reports, and
+// workstations that work at a person's pace on many workers. Midway the primary is stopped hard
+// and the standby promoted; the workstations go on there as the program does (the server that
+// accepts writes, of the two). Committed lines must all be there afterwards.
+//   soak --plant PRIMARY_DIR STANDBY_DIR [--workstations 100] [--seconds 240] [--database NAME]
+// (the clusters of scripts/pgcluster; scripts/soak --plant makes them)
 #include "db/DataModule6.h"
 #include "db/DbError.h"
+#include "db/Extension.h"
 #include "db/Query.h"
 #include "journal/Journal.h"
 #include "journal/ShiftEntry.h"
+#include "reports/Form16.h"
+#include "reports/Form20.h"
 #include "timesheets/Household.h"
 #include "timesheets/MonthlySheets.h"
 #include "timesheets/TimesheetMonth.h"
@@ -19,6 +29,8 @@
 #include <mutex>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -31,24 +43,41 @@ struct Settings {
     QString database = QStringLiteral("vemor_erp");
     int workstations = 8;
     int seconds = 60;
+    // The plant's size: the clusters' folders (scripts/pgcluster) of the primary and its standby.
+    bool plant = false;
+    QString primaryDir, standbyDir, standbySocket;
 };
 
-QSqlDatabase openConnection(const Settings& s, const QString& name) {
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Where a workstation connects: the primary alone, or (the plant) both servers, the one that
+// accepts writes taken as the program takes it; the reports prefer the standby.
+QSqlDatabase openConnection(const Settings& s, const QString& name, bool forReports = false) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(s.socket);
     // The login and its password come from PGUSER and the cluster's password file (scripts/soak).
     db.setDatabaseName(s.database);
     // The program's own session settings: bounded lock waits among them.
-    db.setConnectOptions(ConnectionSettings::sessionOptions());
+    QString options = ConnectionSettings::sessionOptions();
+    if (s.plant) {
+        const QString hosts = forReports ? s.standbySocket + QLatin1Char(',') + s.socket
+                                         : s.socket + QLatin1Char(',') + s.standbySocket;
+        options =
+            QStringLiteral("host='%1';connect_timeout=5;target_session_attrs=%2;")
+                .arg(hosts, forReports ? QStringLiteral("prefer-standby") : QStringLiteral("read-write")) +
+            options;
+    } else {
+        db.setHostName(s.socket);
+    }
+    db.setConnectOptions(options);
     if (!db.open()) throw DbError(db.lastError().text());
-    // A workstation login (the demo's) works as full access, as the program does after its code.
-    QSqlQuery role(db);
-    execBound(
-        role,
-        QStringLiteral("select set_config('role', 'tabel_full', false) from pg_roles "
-                       "where rolname = 'tabel_full' and pg_has_role(session_user, 'tabel_full', 'MEMBER') "
-                       "and not (select rolsuper from pg_roles where rolname = session_user)"),
-        {});
+    // A workstation login (the demo's) works as full access, taken as the program takes it after
+    // its code: kept in the connection's options, so a connection opened again (on a promoted
+    // standby too) has it again.
+    QSqlQuery super(db);
+    execBound(super, QStringLiteral("select rolsuper from pg_roles where rolname = session_user"), {});
+    if (!(super.next() && super.value(0).toBool())) Extension::takeRole(db, QStringLiteral("full"));
     return db;
 }
 
@@ -108,6 +137,89 @@ struct Shared {
     std::atomic<int> errors{0};
     QVector<double> saveMs;
     QStringList errorTexts;
+    // The plant's failover: when the primary's stop began and when it was stopped (ms since the
+    // epoch, 0 before), and the end of the first save that began after it (on the new primary).
+    std::atomic<qint64> crashAt{0};
+    std::atomic<qint64> stoppedAt{0};
+    std::atomic<qint64> firstSaveAfter{0};
+    std::atomic<qint64> promotedAt{0};
+    struct Timed {
+        qint64 at;
+        double ms;
+    };
+    QVector<Timed> timedSaves; // the plant's saves with their start times
+    QSet<int> deleteTried;     // lines some workstation set out to delete
+    std::atomic<int> reportsStandby{0}, reportsPrimary{0};
+    QVector<double> reportStandbyMs, reportPrimaryMs;
+};
+
+// Year reports (the two by workers) on a connection of their own, with their times: mostly where
+// the reports read (the standby), every fourth on the primary for the comparison.
+class ReportStation : public QThread {
+public:
+    ReportStation(Shared& shared, int number, QDate year) : shared_(shared), number_(number), year_(year) {}
+
+protected:
+    void run() override {
+        const QString standbyName = QStringLiteral("reports%1").arg(number_);
+        const QString primaryName = QStringLiteral("reports%1p").arg(number_);
+        {
+            QSqlDatabase standby, primary;
+            int round = 0;
+            while (!shared_.stop) {
+                const bool onPrimary = round++ % 4 == 3;
+                const QString name = onPrimary ? primaryName : standbyName;
+                try {
+                    QSqlDatabase& db = onPrimary ? primary : standby;
+                    if (!db.isValid() || !db.isOpen()) {
+                        if (db.isValid()) {
+                            db.close();
+                            db = QSqlDatabase();
+                            QSqlDatabase::removeDatabase(name);
+                        }
+                        db = openConnection(shared_.settings, name, !onPrimary);
+                    }
+                    QSqlQuery q(db);
+                    QElapsedTimer t;
+                    t.start();
+                    const QString sql = round % 2 ? Form16::sql() : Form20::sql();
+                    execBound(q, sql,
+                              {{QStringLiteral("data1"), QDate(year_.year(), 1, 1)},
+                               {QStringLiteral("data2"), QDate(year_.year() + 1, 1, 1)}});
+                    while (q.next()) {
+                    }
+                    const double ms = t.nsecsElapsed() / 1e6;
+                    QSqlQuery where(db);
+                    const bool recovery = where.exec(QStringLiteral("select pg_is_in_recovery()")) &&
+                                          where.next() && where.value(0).toBool();
+                    std::lock_guard<std::mutex> lock(shared_.mutex);
+                    // Timed where they ran: the standby while it is one, the primary otherwise.
+                    if (recovery) {
+                        ++shared_.reportsStandby;
+                        shared_.reportStandbyMs << ms;
+                    } else if (onPrimary) {
+                        ++shared_.reportsPrimary;
+                        shared_.reportPrimaryMs << ms;
+                    }
+                } catch (const DbError&) {
+                    // The server went away under the report: opened again on the next round.
+                    QSqlDatabase& db = onPrimary ? primary : standby;
+                    if (db.isValid()) db.close();
+                    QThread::msleep(200);
+                }
+                QThread::msleep(500);
+            }
+            standby = QSqlDatabase();
+            primary = QSqlDatabase();
+        }
+        QSqlDatabase::removeDatabase(standbyName);
+        QSqlDatabase::removeDatabase(primaryName);
+    }
+
+private:
+    Shared& shared_;
+    int number_;
+    QDate year_;
 };
 
 class Workstation : public QThread {
@@ -129,7 +241,11 @@ protected:
             std::mt19937 rnd(1000 + number_);
             QVector<double> latencies;
             while (!shared_.stop) {
-                const int roll = int(rnd() % 100);
+                // At the plant a workstation is a person: a few actions a second at most, and a
+                // month's rebuild now and then among a hundred of them, not every twentieth action.
+                if (shared_.settings.plant) QThread::msleep(100 + rnd() % 400);
+                int roll = int(rnd() % 100);
+                if (shared_.settings.plant && roll >= 90 && rnd() % 20 != 0) roll = int(rnd() % 90);
                 const Op op = roll < 32   ? LineNew
                               : roll < 50 ? LineChange
                               : roll < 62 ? LineDelete
@@ -249,6 +365,16 @@ private:
             t.start();
             const ShiftEntry::Outcome out = ShiftEntry::write(db, e);
             latencies << t.nsecsElapsed() / 1e6;
+            if (shared_.settings.plant) {
+                const qint64 end = nowMs();
+                const qint64 start = end - qint64(latencies.last());
+                std::lock_guard<std::mutex> lock(shared_.mutex);
+                shared_.timedSaves << Shared::Timed{start, latencies.last()};
+                // The old primary was gone before it began: it was saved on the new one.
+                if (out == ShiftEntry::Outcome::Saved && shared_.stoppedAt && start > shared_.stoppedAt &&
+                    (!shared_.firstSaveAfter || end < shared_.firstSaveAfter))
+                    shared_.firstSaveAfter = end;
+            }
             if (out == ShiftEntry::Outcome::Saved) {
                 int id = e.lineId;
                 if (op == LineNew)
@@ -278,6 +404,10 @@ private:
             // The line as the deleting workstation last saw it (another may have moved it since).
             const auto l = anyLine(rnd);
             if (!l) return;
+            {
+                std::lock_guard<std::mutex> lock(shared_.mutex);
+                shared_.deleteTried.insert(l->id);
+            }
             Journal::deleteLine(db, l->id);
             forget(l->id);
             break;
@@ -357,12 +487,21 @@ int main(int argc, char** argv) {
             s.seconds = std::max(2, args[++i].toInt());
         else if (args[i] == QLatin1String("--database") && i + 1 < args.size())
             s.database = args[++i];
-        else
+        else if (args[i] == QLatin1String("--plant") && i + 2 < args.size()) {
+            s.plant = true;
+            s.primaryDir = args[++i];
+            s.standbyDir = args[++i];
+        } else
             s.socket = args[i];
+    }
+    if (s.plant) {
+        s.socket = s.primaryDir + QStringLiteral("/socket");
+        s.standbySocket = s.standbyDir + QStringLiteral("/socket");
     }
     if (s.socket.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: soak SOCKET_FOLDER [--workstations N] [--seconds S] [--database NAME]\n");
+                     "usage: soak SOCKET_FOLDER [--workstations N] [--seconds S] [--database NAME]\n"
+                     "       soak --plant PRIMARY_DIR STANDBY_DIR [--workstations N] [--seconds S]\n");
         return 2;
     }
     int exitCode = 0;
@@ -370,14 +509,20 @@ int main(int argc, char** argv) {
         QSqlDatabase admin;
         try {
             admin = openConnection(s, QStringLiteral("admin"));
+            // Whether the access roles are the server's: the workstations take theirs then.
+            Extension::detect(admin);
+            admin.close();
+            admin = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+            admin = openConnection(s, QStringLiteral("admin"));
             // A few workers, operations with a product and dates of one month, so that the
             // workstations keep meeting on the same rows.
             QSqlQuery q(admin);
             execBound(
                 q,
                 QStringLiteral("select w_id from accounts_dep.smena where w_id is not null group by w_id "
-                               "order by count(*) desc limit 4"),
-                {});
+                               "order by count(*) desc limit :n"),
+                {{QStringLiteral("n"), s.plant ? std::max(4, s.workstations / 2) : 4}});
             while (q.next())
                 shared.workers << q.value(0).toInt();
             execBound(
@@ -394,6 +539,9 @@ int main(int argc, char** argv) {
             const QDate first(last.year(), last.month(), 1);
             for (int d : {3, 10, 17, 28})
                 shared.dates << first.addDays(d - 1);
+            if (s.plant)
+                for (int d : {4, 5, 11, 12, 18, 19, 24, 25})
+                    shared.dates << first.addDays(d - 1);
             shared.nomId = int(
                 scalar(admin, QStringLiteral("select coalesce(max(id_nom), 1) from accounts_dep.fatigue")));
             if (shared.workers.isEmpty() || shared.operations.isEmpty()) {
@@ -414,29 +562,79 @@ int main(int argc, char** argv) {
                     int(shared.dates.size()), qPrintable(month.toString(QStringLiteral("MM.yyyy"))));
         std::fflush(stdout);
 
-        QList<Workstation*> stations;
+        QList<QThread*> stations;
         for (int i = 0; i < s.workstations; ++i) {
             stations << new Workstation(shared, i + 1);
             stations.last()->start();
         }
+        if (s.plant)
+            for (int i = 0; i < 2; ++i) {
+                stations << new ReportStation(shared, i + 1, month);
+                stations.last()->start();
+            }
         QThread::msleep(ulong(s.seconds) * 500);
-        int terminated = 0;
-        try {
-            terminated =
-                int(scalar(admin,
-                           QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity "
-                                          "where datname=:d and pid<>pg_backend_pid()"),
-                           {{QStringLiteral("d"), s.database}}));
-        } catch (const DbError& e) {
-            std::fprintf(stderr, "cannot terminate the connections: %s\n", qPrintable(e.message()));
+        QSet<int> committedBefore;
+        qlonglong committedCount = 0;
+        if (s.plant) {
+            // The lines known committed, then the primary stopped as a power cut would, and the
+            // standby promoted.
+            {
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                for (const Line& l : std::as_const(shared.lines))
+                    committedBefore.insert(l.id);
+            }
+            const QString script = QStringLiteral(TABEL_SOURCE_DIR "/scripts/pgcluster");
+            shared.crashAt = nowMs();
+            QProcess::execute(script, {QStringLiteral("crash"), s.primaryDir});
+            shared.stoppedAt = nowMs();
+            QProcess::execute(script, {QStringLiteral("promote"), s.standbyDir});
+            shared.promotedAt = nowMs();
+            std::printf("Primary stopped at %d s, standby promoted %.1f s later; %d lines committed before\n",
+                        s.seconds / 2, (shared.promotedAt - shared.stoppedAt) / 1000.0,
+                        int(committedBefore.size()));
+            std::fflush(stdout);
+            admin.close();
+            admin = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("admin"));
         }
-        std::printf("Terminated %d server connections at %d s\n", terminated, s.seconds / 2);
+        int terminated = 0;
+        if (!s.plant) try {
+                terminated =
+                    int(scalar(admin,
+                               QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                                              "where datname=:d and pid<>pg_backend_pid()"),
+                               {{QStringLiteral("d"), s.database}}));
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "cannot terminate the connections: %s\n", qPrintable(e.message()));
+            }
+        if (!s.plant) std::printf("Terminated %d server connections at %d s\n", terminated, s.seconds / 2);
         std::fflush(stdout);
         QThread::msleep(ulong(s.seconds) * 500);
         shared.stop = true;
-        for (Workstation* w : stations) {
+        for (QThread* w : stations) {
             w->wait();
             delete w;
+        }
+        qlonglong missing = 0;
+        if (s.plant) {
+            try {
+                admin = openConnection(s, QStringLiteral("admin"));
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "cannot reach the new primary: %s\n", qPrintable(e.message()));
+                return 1;
+            }
+            // Every line known committed before the stop is there, unless a workstation deleted it
+            // since (or set out to: a delete cut off by the stop may have been committed).
+            QSqlQuery q(admin);
+            execBound(
+                q, QStringLiteral("select id from accounts_dep.smena where color between :c1 and :c2"),
+                {{QStringLiteral("c1"), FirstColour}, {QStringLiteral("c2"), FirstColour + Colours - 1}});
+            QSet<int> present;
+            while (q.next())
+                present.insert(q.value(0).toInt());
+            for (int id : std::as_const(committedBefore))
+                if (!present.contains(id) && !shared.deleteTried.contains(id)) ++missing;
+            committedCount = committedBefore.size();
         }
 
         // The checks: no rebuild before them.
@@ -501,6 +699,39 @@ int main(int argc, char** argv) {
         };
         std::printf("save latency: median %.1f ms, 99th percentile %.1f ms over %d saves\n", at(0.5),
                     at(0.99), int(v.size()));
+        if (s.plant) {
+            const auto percentiles = [](QVector<double> ms) {
+                std::sort(ms.begin(), ms.end());
+                const auto p = [&ms](double f) {
+                    return ms.isEmpty() ? 0.0 : ms[std::min(int(ms.size()) - 1, int(ms.size() * f))];
+                };
+                return std::make_tuple(p(0.5), p(0.99), int(ms.size()));
+            };
+            QVector<double> before, after;
+            for (const Shared::Timed& t : std::as_const(shared.timedSaves))
+                (t.at < shared.stoppedAt ? before : after) << t.ms;
+            const double half = s.seconds / 2.0;
+            const auto [b50, b99, bn] = percentiles(before);
+            const auto [a50, a99, an] = percentiles(after);
+            std::printf("saves per second: %.1f before the stop, %.1f after it\n", bn / half, an / half);
+            std::printf("save before the stop: median %.1f ms, 99th percentile %.1f ms (%d saves)\n", b50,
+                        b99, bn);
+            std::printf("save after the stop:  median %.1f ms, 99th percentile %.1f ms (%d saves)\n", a50,
+                        a99, an);
+            if (shared.firstSaveAfter)
+                std::printf("from the primary's stop to the first save on the new primary: %.1f s\n",
+                            (shared.firstSaveAfter - shared.crashAt) / 1000.0);
+            else
+                std::printf("from the primary's stop to the first save on the new primary: none saved\n");
+            const auto [s50, s99, sn] = percentiles(shared.reportStandbyMs);
+            const auto [p50, p99, pn] = percentiles(shared.reportPrimaryMs);
+            std::printf("year report statement on the standby: median %.0f ms (%d runs); on the primary: "
+                        "median %.0f ms (%d runs)\n",
+                        s50, sn, p50, pn);
+            Q_UNUSED(s99);
+            Q_UNUSED(p99);
+            std::printf("lines committed before the stop, checked afterwards: %lld\n", committedCount);
+        }
         std::printf("\nmust be 0:\n");
         const struct {
             const char* what;
@@ -510,6 +741,7 @@ int main(int argc, char** argv) {
                     {"days differing from the journal", dayShift},
                     {"days differing from the records", dayHousehold},
                     {"duplicate journal lines", dupLines},
+                    {"lines committed before the stop, missing", missing},
                     {"other errors", shared.errors.load()}};
         for (const auto& z : zero) {
             std::printf("  %-38s %lld\n", z.what, z.n);

@@ -17,6 +17,10 @@ QString ConnectionSettings::builtInServer() {
     return QStringLiteral(TABEL_DEFAULT_SERVER);
 }
 
+QString ConnectionSettings::builtInReadServer() {
+    return QStringLiteral("service=tabel_reports");
+}
+
 ConnectionSettings ConnectionSettings::fromArguments(const QStringList& arguments) {
     ConnectionSettings s;
     const QString first = arguments.value(1);
@@ -27,9 +31,12 @@ ConnectionSettings ConnectionSettings::fromArguments(const QStringList& argument
         // A service the user names in PGSERVICE is his choice over the built-in one.
         if (s.server.startsWith(QLatin1String("service=")) && !qEnvironmentVariableIsEmpty("PGSERVICE"))
             s.server.clear();
+        // A service file without it leaves the reports on the server of the saves.
+        s.readServer = builtInReadServer();
     } else {
         s.database = first;
         s.server = second;
+        s.readServer = arguments.value(3);
     }
     return s;
 }
@@ -116,6 +123,14 @@ DataModule6::DataModule6(QObject* parent) : QObject(parent) {
 
 DataModule6::~DataModule6() {
     ChangeListener::of(ConnectionName).stop();
+    if (QSqlDatabase::contains(ReadingConnectionName)) {
+        forgetPreparedStatements(ReadingConnectionName);
+        {
+            QSqlDatabase db = QSqlDatabase::database(ReadingConnectionName, false);
+            if (db.isValid()) db.close();
+        }
+        QSqlDatabase::removeDatabase(ReadingConnectionName);
+    }
     for (Query* q : {&Workers, &Izdel, &Oper, &Vid_oper, &Smena1, &Smena2, &Smena3, &Smena4, &H_Tabel_1,
                      &H_Tabel_2, &H_Tabel_3, &Control})
         q->release();
@@ -145,17 +160,24 @@ bool DataModule6::connectTo(const ConnectionSettings& s, QString* error) {
     QSqlDatabase db = QSqlDatabase::contains(ConnectionName)
                           ? QSqlDatabase::database(ConnectionName, false)
                           : QSqlDatabase::addDatabase("QPSQL", ConnectionName);
+    // Statements prepared on a session of before are not on the next one.
+    forgetPreparedStatements(ConnectionName);
     db.close();
     // TLS as libpq decides it (prefer, or what the service or PGSSLMODE says). The ODBC
     // driver's own options have no equivalent in libpq and are left out. A timeout keeps an
     // unreachable server from hanging the start.
+    // Of several servers named (a primary and its standbys, in any order) the one that accepts
+    // writes: a standby answers first only to be passed over, and after a failover the
+    // promoted one is found the same way.
     openWith(db, s,
-             QStringLiteral("connect_timeout=15;application_name=tabel;") +
+             QStringLiteral("connect_timeout=15;application_name=tabel;target_session_attrs=read-write;") +
                  ConnectionSettings::sessionOptions());
     if (!db.open()) {
         if (error) *error = db.lastError().text();
         return false;
     }
+    settings_ = s;
+    readingRetryAt_ = 0;
     // A lost connection is reported once and opened again by the next statement.
     DbConnection::follow(db, ConnectionName);
     ChangeListener::of(ConnectionName).listen(ConnectionName);
@@ -164,6 +186,122 @@ bool DataModule6::connectTo(const ConnectionSettings& s, QString* error) {
 
 QSqlDatabase DataModule6::ADO_DB() const {
     return QSqlDatabase::database(ConnectionName, false);
+}
+
+bool DataModule6::openReading() {
+    if (settings_.readServer.trimmed().isEmpty()) return false;
+    const QSqlDatabase main = ADO_DB();
+    if (!main.isValid()) return false;
+    // The session of the saves' connection as it is now (its role taken at the login, its
+    // limits and settings), without the saves' server and its demand for one that writes.
+    QString options = main.connectOptions();
+    const QString mainServer = settings_.serverKeywords();
+    if (!mainServer.isEmpty() && options.startsWith(mainServer + QLatin1Char(';')))
+        options = options.mid(mainServer.size() + 1);
+    QStringList parts = options.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    parts.removeIf([](const QString& p) {
+        return p.startsWith(QLatin1String("target_session_attrs=")) ||
+               p.startsWith(QLatin1String("connect_timeout=")) ||
+               p.startsWith(QLatin1String("application_name="));
+    });
+    // A reading server that does not answer at once is not waited for: the reports go to the
+    // saves' server meanwhile.
+    parts.prepend(QStringLiteral("application_name=tabel-reports"));
+    parts.prepend(QStringLiteral("connect_timeout=5"));
+    if (!settings_.readServer.contains(QLatin1String("target_session_attrs")))
+        parts.prepend(QStringLiteral("target_session_attrs=prefer-standby"));
+    options = parts.join(QLatin1Char(';'));
+
+    QSqlDatabase db = QSqlDatabase::contains(ReadingConnectionName)
+                          ? QSqlDatabase::database(ReadingConnectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), ReadingConnectionName);
+    // Opened anew when the server or the session it was opened with has changed since.
+    const QString key = settings_.readServer + QLatin1Char('\n') + options;
+    if (db.isOpen() && key == readingOptions_ && !DbConnection::isLost(ReadingConnectionName) &&
+        !DbConnection::checkBroken(ReadingConnectionName))
+        return true;
+    if (readingRetryAt_ && QDateTime::currentMSecsSinceEpoch() < readingRetryAt_) return false;
+    forgetPreparedStatements(ReadingConnectionName);
+    db.close();
+    ConnectionSettings reading = settings_;
+    reading.server = settings_.readServer;
+    openWith(db, reading, options);
+    if (!db.open()) {
+        readingRetryAt_ = QDateTime::currentMSecsSinceEpoch() + ReadingRetryMs;
+        return false;
+    }
+    readingOptions_ = key;
+    readingRetryAt_ = 0;
+    DbConnection::follow(db, ReadingConnectionName);
+    return true;
+}
+
+void DataModule6::readingFailed() {
+    readingRetryAt_ = QDateTime::currentMSecsSinceEpoch() + ReadingRetryMs;
+    forgetPreparedStatements(ReadingConnectionName);
+    QSqlDatabase db = QSqlDatabase::database(ReadingConnectionName, false);
+    if (db.isValid()) db.close();
+    readingOptions_.clear();
+}
+
+QString DataModule6::readingConnection() {
+    return openReading() ? QString::fromLatin1(ReadingConnectionName) : QString::fromLatin1(ConnectionName);
+}
+
+void DataModule6::openForReading(Query& query) {
+    readWith([&query](const QString& connection) {
+        query.close();
+        query.setConnectionName(connection);
+        query.open();
+    });
+}
+
+QDateTime DataModule6::readingDataTime() {
+    const QString reading = readingConnection();
+    if (reading == QLatin1String(ConnectionName)) return {};
+    try {
+        // Where the saves' server is now; a standby that has replayed that far is up to date,
+        // however long ago its last commit was (nothing was written since).
+        QString primaryAt;
+        try {
+            QSqlQuery p(ADO_DB());
+            execBound(p, QStringLiteral("select pg_current_wal_lsn()::text"), {});
+            if (p.next()) primaryAt = p.value(0).toString();
+        } catch (const DbError&) {
+            // The saves' server is away: the standby's own account is all there is.
+        }
+        QSqlQuery q(QSqlDatabase::database(reading, false));
+        execBound(q,
+                  QStringLiteral("select pg_is_in_recovery(), coalesce(pg_last_wal_replay_lsn() >= "
+                                 "nullif(:at, '')::pg_lsn, false), "
+                                 "extract(epoch from pg_last_xact_replay_timestamp())::float8, "
+                                 "coalesce(clock_timestamp() - pg_last_xact_replay_timestamp() > "
+                                 "make_interval(secs => :tolerance), true)"),
+                  {{QStringLiteral("at"), primaryAt}, {QStringLiteral("tolerance"), lagTolerance}});
+        if (!q.next() || !q.value(0).toBool() || q.value(1).toBool() || !q.value(3).toBool()) return {};
+        // Behind, and it has replayed no commit since it started: how old its data are cannot
+        // be told, so the reports read on the primary until it is tried again.
+        if (q.value(2).isNull()) {
+            readingFailed();
+            return {};
+        }
+        return QDateTime::fromMSecsSinceEpoch(qint64(q.value(2).toDouble() * 1000));
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const DbError&) {
+        readingFailed();
+        return {};
+    }
+}
+
+QString DataModule6::readingNote() {
+    const QDateTime at = readingDataTime();
+    if (!at.isValid()) return {};
+    const QDateTime local = at.toLocalTime();
+    const QString when = local.date() == QDate::currentDate()
+                             ? local.toString(QStringLiteral("HH:mm:ss"))
+                             : local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return QStringLiteral("Резервный сервер отстаёт: данные на %1").arg(when);
 }
 
 QString DataModule6::unencryptedNote(bool encrypted, bool overNetwork) {

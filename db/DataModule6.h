@@ -5,6 +5,7 @@
 // application's message interface.
 #include "db/Query.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -20,6 +21,11 @@ struct ConnectionSettings {
     QString server;
     // The database taken where neither the service nor PGDATABASE names one (the built-in connection).
     QString fallbackDatabase;
+    // Where the period reports and the journal of changes read: a standby of the plant's (the third
+    // argument, in any SERVER form; the built-in connection tries the service tabel_reports).
+    // Empty: they read on the server of the saves. A plain host list, or a connection string that
+    // names no target_session_attrs, is asked for a standby first (prefer-standby).
+    QString readServer;
 
     // arguments as QCoreApplication::arguments() gives them (program name first).
     // With a non-empty second argument: database = the first argument as it is (even empty),
@@ -28,6 +34,7 @@ struct ConnectionSettings {
     // argument is ignored.
     static ConnectionSettings fromArguments(const QStringList& arguments);
     static QString builtInServer();
+    static QString builtInReadServer();
     // The server as libpq connection keywords: a plain host list becomes host='...'.
     QString serverKeywords() const;
     // libpq options every session of the program starts with: a bounded lock wait (a save's),
@@ -51,6 +58,12 @@ class DataModule6 : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* ConnectionName = "ADO_DB";
+    // The connection to the server named for reading (ConnectionSettings::readServer).
+    static constexpr const char* ReadingConnectionName = "ADO_REP";
+    // A reading server further behind the saves' server than this (seconds) says how old its data are.
+    static inline int lagTolerance = 5;
+    // After the reading server failed to answer, the reads stay on ADO_DB this long (ms).
+    static constexpr int ReadingRetryMs = 60000;
 
     explicit DataModule6(QObject* parent = nullptr);
     ~DataModule6() override;
@@ -58,6 +71,35 @@ public:
     // Opens ADO_DB (closing it first); false with the driver's message on failure.
     bool connectTo(const ConnectionSettings& settings, QString* error = nullptr);
     QSqlDatabase ADO_DB() const;
+
+    // The connection the period reports, their workbook and the journal of changes read on: the
+    // reading server's when one is named and answers, ADO_DB otherwise. Everything that writes, or
+    // checks before a write, and the windows that show what they wrote, stay on ADO_DB.
+    QString readingConnection();
+    // Runs read(connection name) on the reading connection; where the reading server fails under
+    // it (gone, or a statement cancelled by its replication), once more on ADO_DB, without a word.
+    template <class F> auto readWith(F&& read) -> decltype(read(QString())) {
+        const QString reading = readingConnection();
+        if (reading == QLatin1String(ConnectionName)) return read(reading);
+        try {
+            return read(reading);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const DbError&) {
+            readingFailed();
+            return read(QString::fromLatin1(ConnectionName));
+        }
+    }
+    // Opens a query of a report on the reading connection (readWith).
+    void openForReading(Query& query);
+    // "Резервный сервер отстаёт: данные на 14:02:10" when the reading connection is a standby
+    // behind the saves' server by more than lagTolerance seconds; empty otherwise.
+    QString readingNote();
+    // How old the reading server's data are: the time of the last commit it has replayed, when it
+    // is behind by more than lagTolerance seconds; invalid when it is not (or is no standby). A
+    // standby behind that has replayed no commit since it started cannot say how old its data
+    // are: the reads then go to ADO_DB, as when it does not answer.
+    QDateTime readingDataTime();
     // The workstation's identity on the server, shown in pg_stat_activity.
     bool isConnected() const;
     // Says in words when the connection crosses a network unencrypted (no TLS, not a unix socket
@@ -103,4 +145,12 @@ public:
     static QString vidOperSql();
     static QString smenaSql(int shift);
     static QString hTabelSql(int shift);
+
+private:
+    bool openReading();
+    void readingFailed();
+
+    ConnectionSettings settings_;
+    QString readingOptions_; // the reading server and the options its connection was opened with
+    qint64 readingRetryAt_ = 0;
 };

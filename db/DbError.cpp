@@ -22,6 +22,9 @@ QString ConnectionLost::text(Work work) {
     case Work::SavedUnknown:
         return lost + QStringLiteral("Сохранены ли изменения, станет известно, когда связь восстановится: "
                                      "программа сообщит об этом.");
+    case Work::SavedUnconfirmed:
+        return lost + QStringLiteral("Работа продолжается на другом сервере базы данных, и сохранены ли "
+                                     "изменения, он подтвердить не может: проверьте их.");
     case Work::NotDone:
         break;
     }

@@ -28,6 +28,9 @@ public:
         NotDone,      // a read or a single statement: it did not run
         NotSaved,     // a transaction: rolled back whole, nothing of it was written
         SavedUnknown, // its commit was cut off: known only once the server is back
+        // its commit was cut off, and the work goes on on another server (a standby promoted),
+        // which cannot vouch for it
+        SavedUnconfirmed,
     };
     ConnectionLost(const QString& serverText, Work work, bool firstOfOutage);
     const QString& serverText() const { return serverText_; }

@@ -206,7 +206,26 @@ struct ConnectionState {
     bool lost = false;
     int transactions = 0;
     qlonglong pendingCommit = 0; // transaction id of a commit cut off, 0 for none
+    QString server;              // the server the session runs on (serverIdentity)
 };
+
+// The server a session runs on: where libpq reached it, and the timeline of that server's
+// history (the first part of its WAL file names). A restart of the same server keeps both; a
+// standby promoted in its place has another address or, behind the same one, a new timeline.
+// Empty parts where it cannot be told (a standby has no timeline of its own to write on).
+QString serverIdentity(const QSqlDatabase& db) {
+    QString where;
+    PGconn* conn = nullptr;
+    if (pgConnection(db.driver(), &conn) && conn)
+        where =
+            QString::fromLocal8Bit(PQhost(conn)) + QLatin1Char(':') + QString::fromLocal8Bit(PQport(conn));
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("select case when pg_is_in_recovery() then '' else "
+                              "substr(pg_walfile_name(pg_current_wal_lsn()), 1, 8) end")) &&
+        q.next())
+        where += QLatin1Char('/') + q.value(0).toString();
+    return where;
+}
 
 // Each connection's state, looked up under a lock: workstations of the soak (and any program
 // with more than one thread) follow their connections each from a thread of its own. A state
@@ -232,8 +251,11 @@ QSet<Query*>& liveQueries() {
 
 const QString ReconnectedCaption = QStringLiteral("Табель");
 
-// Asks the reopened server how a commit that was cut off ended, and tells the user.
-void resolvePendingCommit(const QString& name, ConnectionState& state) {
+// Asks the reopened server how a commit that was cut off ended, and tells the user. On another
+// server than the one the commit was cut off on (a standby promoted meanwhile) a "committed"
+// is no proof: a transaction whose changes never reached the standby left its number free
+// there, and another transaction may have taken it since. Only the contrary is certain there.
+void resolvePendingCommit(const QString& name, ConnectionState& state, bool otherServer) {
     if (!state.pendingCommit) return;
     const qlonglong id = state.pendingCommit;
     state.pendingCommit = 0;
@@ -244,7 +266,12 @@ void resolvePendingCommit(const QString& name, ConnectionState& state) {
         status.clear();
     }
     const QString back = QStringLiteral("Связь с сервером базы данных восстановлена. ");
-    if (status == QLatin1String("committed"))
+    if (status == QLatin1String("committed") && otherServer)
+        messages().information(ReconnectedCaption,
+                               back + QStringLiteral("Работа продолжается на другом сервере базы данных, и "
+                                                     "сохранились ли изменения, которые сохранялись при "
+                                                     "обрыве связи, он подтвердить не может: проверьте их."));
+    else if (status == QLatin1String("committed"))
         messages().information(ReconnectedCaption,
                                back + QStringLiteral("Изменения, которые сохранялись при обрыве "
                                                      "связи, сохранены полностью."));
@@ -320,6 +347,11 @@ void follow(const QSqlDatabase& db, const QString& name) {
     if (QSqlDriver* driver = db.driver()) driver->setProperty(FollowedProperty, name);
     ConnectionState& state = stateOf(name);
     state.lost = false;
+    state.server = db.isOpen() ? serverIdentity(db) : QString();
+}
+
+QString serverOf(const QString& name) {
+    return stateOf(name).server;
 }
 
 QString nameOf(const QSqlDriver* driver) {
@@ -419,8 +451,9 @@ bool reopen(const QString& name) {
     forgetPreparedStatements(name);
     db.close();
     if (!db.open()) return false;
+    const QString before = state.server;
     follow(db, name);
-    resolvePendingCommit(name, stateOf(name));
+    resolvePendingCommit(name, state, !before.isEmpty() && state.server != before);
     for (const auto& callback : reopenCallbacks())
         callback(name);
     return true;
@@ -542,6 +575,13 @@ Query::Query(const QString& name, QObject* parent) : QObject(parent) {
     setObjectName(name);
     QMutexLocker lock(&liveQueriesMutex());
     liveQueries().insert(this);
+}
+
+void Query::setConnectionName(const QString& connection) {
+    if (connection == connection_) return;
+    connection_ = connection;
+    prepared_.reset();
+    preparedSql_.clear();
 }
 
 void Query::setSql(const QString& sql) {

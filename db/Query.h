@@ -30,7 +30,9 @@ public:
     explicit Query(const QString& name = {}, QObject* parent = nullptr);
     ~Query() override;
 
-    void setConnectionName(const QString& connection) { connection_ = connection; }
+    // A statement prepared on another connection is prepared again on this one.
+    void setConnectionName(const QString& connection);
+    const QString& connectionName() const { return connection_; }
 
     // The statement; replacing it closes the query and forgets the parameters of the previous
     // statement, so a scratch query never carries a value into its next use. Parameters are
@@ -110,6 +112,10 @@ private:
     RowFilter filter_;
 };
 
+// Drops the statements prepared on a connection (its queries' and its kept ones), before it is
+// closed or opened anew: none of them is run or freed on another session by mistake.
+void forgetPreparedStatements(const QString& connection);
+
 class Command : public QObject {
     Q_OBJECT
 public:
@@ -163,6 +169,9 @@ QSqlQuery& execKept(QSqlDatabase db, const QString& sql, const QMap<QString, QVa
 namespace DbConnection {
 // Follows the loss of `db`, known by `name` (set again after every open of the connection).
 void follow(const QSqlDatabase& db, const QString& name);
+// The server the followed connection's session runs on (its address and timeline): another one
+// after a failover, the same after a restart.
+QString serverOf(const QString& name);
 // The followed connection a driver belongs to; empty for any other.
 QString nameOf(const QSqlDriver* driver);
 bool isLost(const QString& name);

@@ -76,20 +76,37 @@ void Transaction::commit() {
         DbConnection::raise(driver, error); // marks the connection lost
     } catch (const ConnectionLost& lost) {
         QString status;
+        const QString server = DbConnection::serverOf(connection_);
         if (id == 0) {
             status = QStringLiteral("aborted"); // it wrote nothing
         } else if (DbConnection::reopen(connection_)) {
             // A backend that was cut off may still be finishing its transaction: wait (briefly)
             // until the server knows how it ended.
-            for (int wait = 0; wait < 100; ++wait) {
-                status = DbConnection::transactionStatus(connection_, id);
-                if (status != QLatin1String("in progress")) break;
-                QThread::msleep(50);
+            // A server that never heard of the transaction (a standby promoted before its
+            // changes reached it) refuses the question: it was not saved there.
+            try {
+                for (int wait = 0; wait < 100; ++wait) {
+                    status = DbConnection::transactionStatus(connection_, id);
+                    if (status != QLatin1String("in progress")) break;
+                    QThread::msleep(50);
+                }
+            } catch (const ConnectionLost&) {
+                DbConnection::setPendingCommit(connection_, id);
+                throw ConnectionLost(lost.serverText(), ConnectionLost::Work::SavedUnknown,
+                                     lost.firstOfOutage());
+            } catch (const DbError&) {
+                status.clear();
             }
         } else {
             DbConnection::setPendingCommit(connection_, id);
             throw ConnectionLost(lost.serverText(), ConnectionLost::Work::SavedUnknown, lost.firstOfOutage());
         }
+        // Opened on another server (a standby promoted in the meantime), a "committed" may
+        // be another transaction's that took the same number there: the user is asked to look.
+        const bool otherServer = id != 0 && DbConnection::serverOf(connection_) != server;
+        if (status == QLatin1String("committed") && otherServer)
+            throw ConnectionLost(lost.serverText(), ConnectionLost::Work::SavedUnconfirmed,
+                                 lost.firstOfOutage());
         if (status == QLatin1String("committed")) return;
         throw ConnectionLost(lost.serverText(), ConnectionLost::Work::NotSaved, lost.firstOfOutage());
     }

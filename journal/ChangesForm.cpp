@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -175,7 +176,12 @@ void ChangesForm::ShowButtonClick() {
         }
     }
     f.action = Action->currentData().toString();
-    fill(History::changes(the<DataModule6>().ADO_DB(), f));
+    // The journal of changes reads where the reports read (a standby, where one is named); after a
+    // restore of its own it reads on the server it wrote to, so the restore shows at once.
+    DataModule6& dm = the<DataModule6>();
+    fill(ownWrite_ ? History::changes(dm.ADO_DB(), f) : dm.readWith([&f](const QString& connection) {
+        return History::changes(QSqlDatabase::database(connection, false), f);
+    }));
 }
 
 void ChangesForm::showEvent(QShowEvent* e) {
@@ -258,6 +264,7 @@ void ChangesForm::RestoreButtonClick() {
                            QStringLiteral("Строка восстановлена в журнале за %1, смена %2.")
                                .arg(c.recordDate.toString(QStringLiteral("dd.MM.yyyy")))
                                .arg(c.oldValues.value(QStringLiteral("smena")).toInt()));
+    const QScopedValueRollback<bool> own(ownWrite_, true);
     ShowButtonClick();
 }
 

@@ -55,6 +55,7 @@ private:
     int lineId_ = 0;
     // The worker picked in the list, until the box is typed in again.
     int pickedWorker_ = 0;
+    bool ownWrite_ = false; // the list is read after a write of its own
     QList<History::Change> shown_;
     QWidget* filters_ = nullptr;
 };

@@ -101,18 +101,23 @@ Form18::Form18(QWidget* parent) : FormDialog(parent) {
     Button3 = button(QStringLiteral("Детальный отчет по продукции"), "Button3");
     Button6 = button(QStringLiteral("Excel (0 из 0)"), "Button6");
     Button5 = button(QStringLiteral("Выход"), "Button5");
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setWordWrap(true);
+    Label4->setStyleSheet(QStringLiteral("color: #a04000"));
+    Label4->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     for (QWidget* w : std::initializer_list<QWidget*>{RadioGroup1, GroupBox1, Button4, Button2, Button1,
-                                                      Button3, Button6, Button5})
+                                                      Button3, Button6, Button5, Label4})
         layout->addWidget(w);
     // 180 pixels wide; as high as its controls.
     setFixedWidth(180);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     for (QWidget* w : std::initializer_list<QWidget*>{RadioGroup1, GroupBox1, Button4, Button2, Button1,
-                                                      Button3, Button6, Button5})
+                                                      Button3, Button6, Button5, Label4})
         w->setFixedWidth(180 - 12);
 
     connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
@@ -169,8 +174,18 @@ void Form18::showEvent(QShowEvent* e) {
     FormDialog::showEvent(e);
 }
 
+QString Form18::showDataNote() {
+    DataModule6* dm = instanceOf<DataModule6>();
+    const QString note = dm ? dm->readingNote() : QString();
+    Label4->setText(note);
+    Label4->setAccessibleName(note);
+    Label4->setVisible(!note.isEmpty());
+    return note;
+}
+
 void Form18::printReport(PeriodReport& form, const QString& titlePiece, const QString& reportName) {
-    form.run(titlePiece, reportName, data1(), data2(), kindIndex());
+    const QString note = showDataNote();
+    form.run(titlePiece, reportName, data1(), data2(), kindIndex(), note);
 }
 
 void Form18::Button4Click() {
@@ -200,7 +215,8 @@ void Form18::Button6Click() {
     XLS_Rep.setParam(QStringLiteral("data1"), data1());
     XLS_Rep.setParam(QStringLiteral("data2"), data2());
     PeriodReport::applyKind(XLS_Rep, kindIndex());
-    XLS_Rep.open();
+    showDataNote();
+    PeriodReport::openForReading(XLS_Rep);
     SummaryReports::exportRows(XLS_Rep, sharedExcel(), [this](int k, int n) {
         Button6->setText(QStringLiteral("Excel (%1 из %2)").arg(k).arg(n));
         // The export keeps the event loop waiting: paint the progress now.

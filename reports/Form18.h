@@ -34,6 +34,9 @@ public:
     QPushButton* Button3;
     QPushButton* Button6;
     QPushButton* Button5;
+    // How old the data of the last report are, where they came from a standby that lags behind;
+    // hidden otherwise.
+    QLabel* Label4;
 
     Query XLS_Rep{QStringLiteral("XLS_Rep")};
 
@@ -65,4 +68,6 @@ protected:
 private:
     void printReport(PeriodReport& form, const QString& titlePiece, const QString& reportName);
     void showPeriodDays();
+    // Asks the data module how old the reading server's data are and says so in Label4.
+    QString showDataNote();
 };

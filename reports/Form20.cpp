@@ -4,16 +4,18 @@
 using namespace report;
 using namespace layout;
 
-// Grouped by the worker's number, so namesakes stay two workers; the name is what prints.
+// Grouped by the worker's number, so namesakes stay two workers; the name is what prints. The
+// lines' bonus is neither printed nor exported, so the statement does not sum it.
 QString Form20::sql() {
     using namespace PeriodLines;
-    return workerRanks(QStringLiteral("marka"), QStringLiteral("vid, naimen"), true) +
-           QStringLiteral("select coalesce(min(w.fio), '') as fio, s.w_id, min(i.marka) as marka, min(o.vid) as vid, "
-                          "min(o.naimen) as naimen,\nsum(coalesce(s.kol_vo,0))::numeric as kolvo, "
-                          "sum(coalesce(s.brak,0))::bigint as brk, ") +
-           amount() + QStringLiteral(" as summa, s.color, sum(s.s_prize) as s_prize\n") + workerFrom() +
-           QStringLiteral("group by ") + workerRank() + QStringLiteral(", s.w_id, ") + productRank() +
-           QStringLiteral(", ") + operationRank() + QStringLiteral(", s.color\norder by ") + workerRank() +
+    return workerRanks(QStringLiteral("marka"), QStringLiteral("vid, naimen")) +
+           QStringLiteral(
+               "select coalesce(min(w.fio), '') as fio, s.w_id, min(i.marka) as marka, min(o.vid) as vid, "
+               "min(o.naimen) as naimen,\nsum(coalesce(s.kol_vo,0))::numeric as kolvo, "
+               "sum(coalesce(s.brak,0))::bigint as brk, ") +
+           amount() + QStringLiteral(" as summa, s.color\n") + workerFrom() + QStringLiteral("group by ") +
+           workerRank() + QStringLiteral(", s.w_id, ") + productRank() + QStringLiteral(", ") +
+           operationRank() + QStringLiteral(", s.color\norder by ") + workerRank() +
            QStringLiteral(", s.w_id, ") + productRank() + QStringLiteral(", ") + operationRank();
 }
 

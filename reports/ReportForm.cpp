@@ -1,6 +1,7 @@
 #include "reports/ReportForm.h"
 
 #include "db/DataModule6.h"
+#include "db/Instances.h"
 #include "reportengine/ReportPainter.h"
 
 using namespace report;
@@ -63,8 +64,15 @@ QString PeriodReport::fileName(const QString& report, const QDate& data1, const 
         .arg(report, data1.toString(format), lastDay(data1, data2).toString(format));
 }
 
+void PeriodReport::openForReading(Query& query) {
+    if (DataModule6* dm = instanceOf<DataModule6>())
+        dm->openForReading(query);
+    else
+        query.open();
+}
+
 void PeriodReport::run(const QString& titlePiece, const QString& reportName, const QDate& data1,
-                       const QDate& data2, int kindIndex) {
+                       const QDate& data2, int kindIndex, const QString& dataNote) {
     Query& query = reportQuery();
     // A query left open by an interrupted report would otherwise show its old rows.
     query.close();
@@ -72,9 +80,11 @@ void PeriodReport::run(const QString& titlePiece, const QString& reportName, con
     query.setParam(QStringLiteral("data1"), data1);
     query.setParam(QStringLiteral("data2"), data2);
     applyKind(query, kindIndex);
-    query.open();
+    openForReading(query);
     QRLabel1->text = title(titlePiece, data1, data2);
-    preview({QRLabel1->text.trimmed(), fileName(reportName, data1, data2), false});
+    const QString caption = QRLabel1->text.trimmed();
+    preview({dataNote.isEmpty() ? caption : caption + QStringLiteral(" (") + dataNote + QLatin1Char(')'),
+             fileName(reportName, data1, data2), false});
 }
 
 void PeriodReport::addTitle(double height, double titleLeft, double titlePoints) {

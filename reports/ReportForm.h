@@ -59,10 +59,15 @@ public:
     // "<report> с <first day> по <last day included>.pdf".
     static QString fileName(const QString& report, const QDate& data1, const QDate& data2);
 
-    // The report over the period with the kind choice: the query (re)opened with the period,
-    // filtered, the title set to `titlePiece` and the dates, previewed, closed again.
+    // The report over the period with the kind choice: the query (re)opened with the period on
+    // the reading connection (DataModule6::openForReading), filtered, the title set to
+    // `titlePiece` and the dates, previewed, closed again. A `dataNote` (how old a standby's data
+    // are) follows the title in the preview's caption.
     void run(const QString& titlePiece, const QString& reportName, const QDate& data1, const QDate& data2,
-             int kindIndex);
+             int kindIndex, const QString& dataNote = {});
+    // Opens a report's query where the reports read: the reading connection of the registered
+    // data module, or the query's own connection without one.
+    static void openForReading(Query& query);
 
 protected:
     using ReportForm::ReportForm;

@@ -369,11 +369,9 @@ private slots:
             << "select coalesce(person.s_caption, smena.w_id::text, '') fio, smena.w_id, izdel.marka, "
                "vid_oper.vid, "
                "oper.naimen, sum(coalesce(kol_vo,0))::numeric as kolvo, sum(coalesce(brak,0)) as brk, sum(" +
-                   good + "*smena.cena::numeric) as summa, smena.color, round(sum(prize*" + good +
-                   "*smena.cena/100)::numeric, 6) as s_prize " + lines + person + period +
+                   good + "*smena.cena::numeric) as summa, smena.color " + lines + person + period +
                    "group by fio, smena.w_id, marka, vid_oper.vid, oper.naimen, smena.color"
-            << QStringList{"fio",   "w_id",  "marka", "vid",   "naimen",
-                           "color", "kolvo", "brk",   "summa", "s_prize"}
+            << QStringList{"fio", "w_id", "marka", "vid", "naimen", "color", "kolvo", "brk", "summa"}
             << QStringLiteral("fio, w_id, marka, vid, naimen");
         QTest::newRow("detailed report by products")
             << Form21::sql()

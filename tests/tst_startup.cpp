@@ -61,6 +61,24 @@ private slots:
         QVERIFY(!ConnectionSettings::builtInServer().contains("password"));
     }
 
+    // Where the reports read: the third argument; the built-in connection tries its own service.
+    void readingServerFromArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("readServer");
+        QTest::newRow("built-in") << QStringList{"tabel"} << ConnectionSettings::builtInReadServer();
+        QTest::newRow("two arguments: the server of the saves")
+            << QStringList{"tabel", "vemor_erp", "db1,db2"} << "";
+        QTest::newRow("a third") << QStringList{"tabel", "vemor_erp", "db1,db2", "db2,db1"} << "db2,db1";
+        QTest::newRow("a service") << QStringList{"tabel", "vemor_erp", "service=tabel",
+                                                  "service=tabel_reports"}
+                                   << "service=tabel_reports";
+    }
+    void readingServerFromArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readServer);
+        QCOMPARE(ConnectionSettings::fromArguments(arguments).readServer, readServer);
+    }
+
     // SERVER as libpq keywords: a host list is quoted as one value, a connection string is kept.
     void serverBecomesLibpqKeywords_data() {
         QTest::addColumn<QString>("server");
@@ -174,7 +192,8 @@ private slots:
             QVERIFY2(QDate::fromString(m.captured(2), "yyyyMMdd").isValid(), qPrintable(out));
             QVERIFY2(m.captured(3).toInt() < 24 * 3600, qPrintable(out));
         } else {
-            QVERIFY2(out.startsWith("Использование: tabel [БАЗА СЕРВЕР]\n"), qPrintable(out));
+            QVERIFY2(out.startsWith("Использование: tabel [БАЗА СЕРВЕР [СЕРВЕР_ОТЧЕТОВ]]\n"),
+                     qPrintable(out));
             QVERIFY2(
                 out.contains("vemor_erp на встроенном сервере " + ConnectionSettings::builtInServer() + ";"),
                 qPrintable(out));
